@@ -1,0 +1,79 @@
+// Site analysis and joining of downloaded pieces.
+//
+// A C-style interface: the handle is a record of four plain function entries,
+// called without the handle as an argument. Every entry is safe for concurrent
+// calls on different records; the library keeps no shared mutable state.
+#ifndef REELKIT_VIDEOPLUGINS_H
+#define REELKIT_VIDEOPLUGINS_H
+
+#include <stdint.h>
+
+#if defined(REELKIT_VIDEOPLUGINS_BUILD)
+#  define VIDEOPLUGINS_API __attribute__((visibility("default")))
+#else
+#  define VIDEOPLUGINS_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+enum {
+    VIDEO_PROTOCOL_HTTP = 1,
+    VIDEO_PROTOCOL_RTMP = 2
+};
+
+/* Result codes of AnalyzeUrl. */
+enum {
+    VIDEO_ANALYZE_OK = 0,
+    VIDEO_ANALYZE_FAILED = -1,
+    VIDEO_ANALYZE_LOGIN_REFUSED = -2
+};
+
+/* Media type that GetMediaType reports for a file holding only video or only sound. */
+enum { VIDEO_MEDIA_TYPE_SINGLE_STREAM = 3 };
+
+typedef struct tagVideoSegment {
+    int32_t reserved1;
+    char* url;                       /* piece address, UTF-8 */
+    int32_t reserved2;
+    struct tagVideoSegment* next;
+} tagVideoSegment;
+
+typedef struct tagVideoInfo {
+    int32_t protocol;                /* VIDEO_PROTOCOL_HTTP or VIDEO_PROTOCOL_RTMP */
+    int64_t size;                    /* bytes; 0 unusable, -1 usable with unknown size */
+    char* url;                       /* whole-file address (used when segments is null) / stream address */
+    char* rtmpParam;                 /* extra RTMP parameters, handed on unchanged */
+    char* title;                     /* UTF-8, may be null */
+    char* extension;                 /* without a dot, may be null */
+    tagVideoSegment* segments;       /* piece list in order, or null */
+} tagVideoInfo;
+typedef tagVideoInfo VideoInfo;
+
+/* Login callback: fills two malloc'ed, zero-terminated UTF-8 strings (empty when
+ * the user cancelled) and returns 0; returns -1 and sets nothing without a context.
+ * The library frees both strings with free() after wiping them. */
+typedef int (*VideoLoginCallback)(char** userName, char** password, void* context);
+
+typedef struct IVideoPlugins {
+    /* 0 success, -2 login refused or cancelled, other values failure. Always stores a
+     * record in *info (also on failure); give it back with ReleaseVideoInfo. */
+    int (*AnalyzeUrl)(VideoLoginCallback login, const char* pageUrl, tagVideoInfo** info, void* context);
+    /* Media type of a downloaded piece; 3 = only one stream (video or sound). */
+    int (*GetMediaType)(const char* path);
+    /* Joins second into first's pair (second non-null), or reads first as a join list
+     * ("file '...'" lines). 0 success; on failure the partial output is removed. */
+    int (*MergeFiles)(const char* output, const char* first, const char* second, int mediaType);
+    /* Frees *info (null accepted) and sets it to null. */
+    void (*ReleaseVideoInfo)(tagVideoInfo** info);
+} IVideoPlugins;
+
+VIDEOPLUGINS_API IVideoPlugins* CreateVideoPluginsHandle(void);
+VIDEOPLUGINS_API void CloseVideoPluginsHandle(IVideoPlugins* handle);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

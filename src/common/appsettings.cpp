@@ -1,0 +1,71 @@
+#include "appsettings.h"
+
+#include <QMutex>
+
+namespace {
+QMutex s_probeLock;
+QString s_probePage = QStringLiteral("https://www.wikipedia.org/");
+}
+
+namespace AppSettings {
+
+QString browserHomePage()
+{
+    return QStringLiteral("https://www.youtube.com/");
+}
+
+QList<QPair<QString, QString>> defaultFavouriteSites()
+{
+    return {
+        {QStringLiteral("YouTube"), QStringLiteral("https://www.youtube.com/")},
+        {QStringLiteral("Vimeo"), QStringLiteral("https://vimeo.com/")},
+        {QStringLiteral("Dailymotion"), QStringLiteral("https://www.dailymotion.com/")},
+        {QStringLiteral("Twitch"), QStringLiteral("https://www.twitch.tv/")},
+        {QStringLiteral("TED"), QStringLiteral("https://www.ted.com/")},
+        {QStringLiteral("Internet Archive"), QStringLiteral("https://archive.org/details/movies")},
+        {QStringLiteral("PeerTube"), QStringLiteral("https://joinpeertube.org/")},
+        {QStringLiteral("Bilibili"), QStringLiteral("https://www.bilibili.com/")},
+        {QStringLiteral("Rumble"), QStringLiteral("https://rumble.com/")},
+        {QStringLiteral("Metacafe"), QStringLiteral("https://www.metacafe.com/")},
+    };
+}
+
+QString reachabilityTestPage()
+{
+    QMutexLocker lock(&s_probeLock);
+    return s_probePage;
+}
+
+void setReachabilityTestPage(const QString& url)
+{
+    QMutexLocker lock(&s_probeLock);
+    s_probePage = url;
+}
+
+QList<QPair<QString, QString>> supportedSites()
+{
+    return {
+        {QStringLiteral("YouTube"), QStringLiteral("https://www.youtube.com/")},
+        {QStringLiteral("Vimeo"), QStringLiteral("https://vimeo.com/")},
+        {QStringLiteral("Dailymotion"), QStringLiteral("https://www.dailymotion.com/")},
+        {QStringLiteral("Twitch"), QStringLiteral("https://www.twitch.tv/")},
+        {QStringLiteral("TED"), QStringLiteral("https://www.ted.com/")},
+        {QStringLiteral("Internet Archive"), QStringLiteral("https://archive.org/")},
+        {QStringLiteral("PeerTube"), QStringLiteral("https://joinpeertube.org/")},
+        {QStringLiteral("Bilibili"), QStringLiteral("https://www.bilibili.com/")},
+        {QStringLiteral("Rumble"), QStringLiteral("https://rumble.com/")},
+        {QStringLiteral("Metacafe"), QStringLiteral("https://www.metacafe.com/")},
+        {QStringLiteral("Vevo"), QStringLiteral("https://www.vevo.com/")},
+        {QStringLiteral("Facebook"), QStringLiteral("https://www.facebook.com/watch/")},
+        {QStringLiteral("Instagram"), QStringLiteral("https://www.instagram.com/")},
+        {QStringLiteral("SoundCloud"), QStringLiteral("https://soundcloud.com/")},
+        {QStringLiteral("Odysee"), QStringLiteral("https://odysee.com/")},
+    };
+}
+
+QString welcomePage() { return QString(); }
+QString helpPage() { return QString(); }
+QString productPage() { return QString(); }
+QString aboutLink() { return QString(); }
+
+} // namespace AppSettings

@@ -1,0 +1,48 @@
+#ifndef REELKIT_TESTENV_H
+#define REELKIT_TESTENV_H
+
+#include <QString>
+#include <QTemporaryDir>
+#include <QtTest>
+
+// Test process set-up: every test runs with a temporary HOME and XDG folders
+// (so the real settings store and user folders are never touched), the
+// offscreen platform unless another one is chosen, and a resources folder of its
+// own that sees the bundle's pictures but writes its list files elsewhere.
+namespace TestEnv {
+
+// Called before the application object exists (REELKIT_TEST_MAIN does it).
+void prepareProcess();
+// Called after the application object exists.
+void prepareApplication();
+
+// The temporary home of this test process.
+QString home();
+// A fresh resources folder (inside the temporary home) linking the bundle's
+// picture folders, catalogue and conversion program; QOvanUtil points at it.
+QString freshResources();
+// The bundle's own resources folder (read it, never write it).
+QString bundleResources();
+// The source tree.
+QString sourceDir();
+
+} // namespace TestEnv
+
+#define REELKIT_TEST_MAIN_IMPL(AppClass, TestObject)                 \
+    int main(int argc, char** argv)                                  \
+    {                                                                \
+        TestEnv::prepareProcess();                                   \
+        AppClass app(argc, argv);                                    \
+        app.setAttribute(Qt::AA_Use96Dpi, true);                     \
+        TestEnv::prepareApplication();                               \
+        TestObject tc;                                               \
+        QTEST_SET_MAIN_SOURCE_PATH                                   \
+        return QTest::qExec(&tc, argc, argv);                        \
+    }
+
+// For tests with widgets.
+#define REELKIT_TEST_MAIN(TestObject) REELKIT_TEST_MAIN_IMPL(QApplication, TestObject)
+// For window-free tests of the core.
+#define REELKIT_TEST_MAIN_CORE(TestObject) REELKIT_TEST_MAIN_IMPL(QCoreApplication, TestObject)
+
+#endif
