@@ -3,19 +3,6 @@
 
 #include <new>
 
-extern "C" int vp_AnalyzeUrl(VideoLoginCallback, const char*, tagVideoInfo** info, void*)
-{
-    if (info)
-        *info = nullptr;
-    return VIDEO_ANALYZE_FAILED;
-}
-
-extern "C" void vp_ReleaseVideoInfo(tagVideoInfo** info)
-{
-    if (info)
-        *info = nullptr;
-}
-
 extern "C" IVideoPlugins* CreateVideoPluginsHandle(void)
 {
     IVideoPlugins* h = new (std::nothrow) IVideoPlugins;

@@ -1,7 +1,29 @@
 list(APPEND REELKIT_CORE_SOURCES
+  ${SRC_DIR}/pathrules.cpp
   ${SRC_DIR}/qovanutil.cpp
   ${SRC_DIR}/preferences.cpp
   ${SRC_DIR}/appsettings.cpp
+  ${SRC_DIR}/csingleuserlog.cpp
+  ${SRC_DIR}/fileutil.cpp
+  ${SRC_DIR}/sha1.cpp
 )
 list(APPEND REELKIT_UI_SOURCES
+  ${SRC_DIR}/qwindowtitle.cpp
+  ${SRC_DIR}/scrollbar.cpp
+  ${SRC_DIR}/deletetipdialog.cpp
+  ${SRC_DIR}/closetipdialog.cpp
+  ${SRC_DIR}/preferencesdialog.cpp
+  ${SRC_DIR}/qpreviewimagectrl.cpp
+  ${SRC_DIR}/informationdialog.cpp
+  ${SRC_DIR}/progressbar.cpp
+  ${SRC_DIR}/timagestatewidget.cpp
+  ${SRC_DIR}/effectwidget.cpp
+  ${SRC_DIR}/deviceformatwidget.cpp
+  ${SRC_DIR}/qurllabel.cpp
+  ${SRC_DIR}/qimagebutton.cpp
+  ${SRC_DIR}/qimagewidget.cpp
+  ${SRC_DIR}/qimagedialog.cpp
+  ${SRC_DIR}/qmessagedlg.cpp
+  ${SRC_DIR}/retractlabel.cpp
+  ${SRC_DIR}/qsliderctrl.cpp
 )

@@ -1,4 +1,5 @@
 list(APPEND REELKIT_CORE_SOURCES
 )
 list(APPEND REELKIT_UI_SOURCES
+  ${SRC_DIR}/playerwidget.cpp
 )

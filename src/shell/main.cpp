@@ -1,20 +1,85 @@
+// Start-up and shutdown of the program: the process-wide settings, the
+// first-run marker, the main window built hidden, the splash, then the event
+// loop until the main window's close flow has finished.
+#include "bootwidget.h"
+#include "csingleuserlog.h"
+#include "mainwindow.h"
+#include "shellstartup.h"
+#include "singleinstance.h"
+#include "unixsignalwatcher.h"
+
 #include <QApplication>
-#include <QLabel>
+#include <QGuiApplication>
+#include <QNetworkProxyFactory>
+#include <QScreen>
+#include <QSettings>
 
 #include <curl/curl.h>
 
+namespace {
+
+// The frameless window moves and resizes itself, which a Wayland compositor
+// does not allow; under a Wayland session it runs through X11 when it can.
+void preferX11OnWayland()
+{
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        return;
+    if (qgetenv("XDG_SESSION_TYPE") == "wayland" && !qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+}
+
+void centreOnScreen(QWidget* window)
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    QRect frame = window->frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    window->move(frame.topLeft());
+}
+
+int run(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Lumenforge"));
+    QCoreApplication::setApplicationName(QStringLiteral("Reelkit"));
+    // The program ends only through its exit flow, which saves the lists.
+    app.setQuitOnLastWindowClosed(false);
+    QGuiApplication::setFallbackSessionManagementEnabled(false);
+
+    SingleInstance instance(SingleInstance::defaultKey());
+    if (!instance.start())
+        return 0;
+
+    CSingleUserLog::getInstance()->AddUserLog(USER_LOG_APP_START, false, 0, nullptr);
+    QNetworkProxyFactory::setUseSystemConfiguration(true);
+    ShellStartup::applyWebSettings();
+
+    QSettings marker(QStringLiteral("Lumenforge"), QStringLiteral("Reelkit"));
+    ShellStartup::checkFirstRun(marker);
+
+    MainWindow window;
+    QObject::connect(&window, &MainWindow::emitQuit, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+    UnixSignalWatcher termination;
+    QObject::connect(&termination, &UnixSignalWatcher::terminationRequested, &window, &MainWindow::endSession);
+
+    BootWidget splash;
+    splash.exec();
+
+    window.setAttribute(Qt::WA_NoSystemBackground);
+    centreOnScreen(&window);
+    window.show();
+    QObject::connect(&instance, &SingleInstance::activationRequested, &window, &MainWindow::bringToFront);
+    return app.exec();
+}
+
+} // namespace
+
 int main(int argc, char* argv[])
 {
+    preferX11OnWayland();
     curl_global_init(CURL_GLOBAL_ALL);
-    int rc;
-    {
-        QApplication app(argc, argv);
-        QLabel window(QStringLiteral("Reelkit"));
-        window.setWindowTitle(QStringLiteral("Reelkit"));
-        window.resize(640, 400);
-        window.show();
-        rc = app.exec();
-    }
+    const int rc = run(argc, argv);
     curl_global_cleanup();
     return rc;
 }

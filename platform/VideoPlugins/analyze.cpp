@@ -1,0 +1,547 @@
+// Site analysis: a page address becomes an analysis record.
+//
+// What is recognised:
+//  - a direct media address (media content type, or a media file extension),
+//  - an HTML page naming its video (og:video* meta tags, <video src>,
+//    <source src>, then links to media files),
+//  - an HLS playlist of plain, unencrypted segments (one piece per segment;
+//    a master playlist is followed to its richest variant),
+//  - an rtmp:// address (an RTMP record, without any network access).
+// A 401 answer with Basic authentication asks the login callback once per call.
+#include "videoplugins_internal.h"
+
+#include "analysis_util.h"
+#include "sysproxy.h"
+
+#include <curl/curl.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace vp;
+
+const char kUserAgent[] = "Mozilla/5.0 (compatible; MSIE 10.0; Windows NT 6.1; Trident/6.0)";
+const long kMaxRedirects = 5;
+const long kConnectTimeoutSeconds = 10;
+const long kTimeoutSeconds = 30;
+const std::size_t kBodyCap = 4u << 20; // pages and playlists larger than this are cut
+const int kMaxCandidates = 8;
+
+// ---------------------------------------------------------------------------
+// One GET request. A media body is never read: the transfer stops after the
+// headers; other bodies are kept up to kBodyCap.
+
+struct Response {
+    CURLcode code = CURLE_OK;
+    long status = 0;
+    std::string url;          // effective address after redirections
+    std::string contentType;  // lower case, without parameters
+    std::string dispositionName;
+    bool basicChallenge = false;
+    curl_off_t length = -1;   // -1: not announced
+    bool isMedia = false;     // the body was recognised as media and not read
+    std::string body;
+
+    bool ok2xx() const { return status >= 200 && status < 300; }
+    bool transportFailed() const
+    {
+        // A body stopped on purpose (media, cap, refused status) is no failure.
+        return code != CURLE_OK && code != CURLE_WRITE_ERROR;
+    }
+};
+
+struct FetchState {
+    CURL* curl = nullptr;
+    Response* r = nullptr;
+    bool decided = false;
+    bool headerBlockDone = true;
+};
+
+void readInfo(CURL* curl, Response* r)
+{
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    r->status = status;
+    char* eff = nullptr;
+    if (curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &eff) == CURLE_OK && eff)
+        r->url = eff;
+    char* ct = nullptr;
+    r->contentType.clear();
+    if (curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &ct) == CURLE_OK && ct) {
+        std::string t = ct;
+        const std::size_t semi = t.find(';');
+        if (semi != std::string::npos)
+            t.resize(semi);
+        r->contentType = lowerAscii(trim(t));
+    }
+    curl_off_t len = -1;
+    if (curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &len) == CURLE_OK)
+        r->length = len;
+}
+
+bool looksLikeMedia(const Response& r)
+{
+    if (isPlaylistType(r.contentType))
+        return false;
+    if (isMediaType(r.contentType))
+        return true;
+    if (r.contentType.empty() || r.contentType == "application/octet-stream"
+        || r.contentType == "binary/octet-stream") {
+        if (isMediaExtension(extensionOf(pathOf(r.url))))
+            return true;
+        if (isMediaExtension(extensionOf(r.dispositionName)))
+            return true;
+    }
+    return false;
+}
+
+size_t headerCallback(char* data, size_t size, size_t count, void* user)
+{
+    auto* st = static_cast<FetchState*>(user);
+    const size_t n = size * count;
+    std::string line(data, n);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+        line.pop_back();
+    if (line.compare(0, 5, "HTTP/") == 0) {
+        // A new answer (after a redirection or a 100): forget the previous one.
+        st->r->dispositionName.clear();
+        st->r->basicChallenge = false;
+        return n;
+    }
+    const std::size_t colon = line.find(':');
+    if (colon == std::string::npos)
+        return n;
+    const std::string name = lowerAscii(trim(line.substr(0, colon)));
+    const std::string value = trim(line.substr(colon + 1));
+    if (name == "content-disposition") {
+        st->r->dispositionName = dispositionFileName(value);
+    } else if (name == "www-authenticate") {
+        if (lowerAscii(value).compare(0, 5, "basic") == 0)
+            st->r->basicChallenge = true;
+    }
+    return n;
+}
+
+size_t writeCallback(char* data, size_t size, size_t count, void* user)
+{
+    auto* st = static_cast<FetchState*>(user);
+    const size_t n = size * count;
+    if (!st->decided) {
+        st->decided = true;
+        readInfo(st->curl, st->r);
+        if (!st->r->ok2xx())
+            return 0; // an error page is never analysed
+        if (looksLikeMedia(*st->r)) {
+            st->r->isMedia = true;
+            return 0; // the headers say all we need
+        }
+    }
+    if (st->r->body.size() + n > kBodyCap) {
+        st->r->body.append(data, kBodyCap - st->r->body.size());
+        return 0;
+    }
+    st->r->body.append(data, n);
+    return n;
+}
+
+void applyCommonOptions(CURL* curl, const std::string& url)
+{
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_USERAGENT, kUserAgent);
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, kMaxRedirects);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, kTimeoutSeconds);
+    char proxy[500];
+    SysProxyForUrl(proxy, sizeof proxy, url.c_str());
+    if (proxy[0])
+        curl_easy_setopt(curl, CURLOPT_PROXY, proxy);
+}
+
+struct CurlDeleter {
+    void operator()(CURL* c) const { curl_easy_cleanup(c); }
+};
+
+// Credentials are copied into the handle by libcurl; the caller wipes its own.
+Response fetch(const std::string& url, const char* user = nullptr, const char* password = nullptr)
+{
+    Response r;
+    r.url = url;
+    std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
+    if (!curl) {
+        r.code = CURLE_OUT_OF_MEMORY;
+        return r;
+    }
+    FetchState st;
+    st.curl = curl.get();
+    st.r = &r;
+    applyCommonOptions(curl.get(), url);
+    curl_easy_setopt(curl.get(), CURLOPT_HEADERFUNCTION, headerCallback);
+    curl_easy_setopt(curl.get(), CURLOPT_HEADERDATA, &st);
+    curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, writeCallback);
+    curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &st);
+    if (user && password) {
+        curl_easy_setopt(curl.get(), CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
+        curl_easy_setopt(curl.get(), CURLOPT_USERNAME, user);
+        curl_easy_setopt(curl.get(), CURLOPT_PASSWORD, password);
+    }
+    r.code = curl_easy_perform(curl.get());
+    if (!st.decided)
+        readInfo(curl.get(), &r); // no body at all (or a transport failure)
+    if (user && password) {
+        // Let libcurl drop its copies before the handle goes.
+        curl_easy_setopt(curl.get(), CURLOPT_USERNAME, "");
+        curl_easy_setopt(curl.get(), CURLOPT_PASSWORD, "");
+    }
+    return r;
+}
+
+// ---------------------------------------------------------------------------
+// Records.
+
+char* dupString(const std::string& s)
+{
+    char* p = static_cast<char*>(std::malloc(s.size() + 1));
+    if (p)
+        std::memcpy(p, s.c_str(), s.size() + 1);
+    return p;
+}
+
+void freeRecord(tagVideoInfo* info)
+{
+    if (!info)
+        return;
+    tagVideoSegment* seg = info->segments;
+    while (seg) {
+        tagVideoSegment* next = seg->next;
+        std::free(seg->url);
+        std::free(seg);
+        seg = next;
+    }
+    std::free(info->url);
+    std::free(info->rtmpParam);
+    std::free(info->title);
+    std::free(info->extension);
+    std::free(info);
+}
+
+// What the analysis found, before it becomes a C record.
+struct Found {
+    int protocol = VIDEO_PROTOCOL_HTTP;
+    int64_t size = 0;
+    std::string url;
+    std::string rtmpParam;
+    std::string title;
+    std::string extension;
+    std::vector<std::string> segments;
+    bool rtmp = false;
+};
+
+bool fillRecord(tagVideoInfo* info, const Found& f)
+{
+    info->protocol = f.protocol;
+    info->size = f.size;
+    info->url = dupString(f.url);
+    info->title = dupString(f.title);
+    info->extension = dupString(f.extension);
+    if (!info->url || !info->title || !info->extension)
+        return false;
+    if (f.rtmp) {
+        info->rtmpParam = dupString(f.rtmpParam);
+        if (!info->rtmpParam)
+            return false;
+    }
+    tagVideoSegment** tail = &info->segments;
+    for (const std::string& s : f.segments) {
+        auto* node = static_cast<tagVideoSegment*>(std::calloc(1, sizeof(tagVideoSegment)));
+        if (!node)
+            return false;
+        *tail = node;
+        node->url = dupString(s);
+        if (!node->url)
+            return false;
+        tail = &node->next;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// The kinds of answer.
+
+enum class Outcome {
+    Usable,     // a record with a non-zero size
+    NoMedia,    // answered, but nothing to download
+    Failed      // network or server failure
+};
+
+Found rtmpRecord(const std::string& address, const std::string& title)
+{
+    Found f;
+    f.rtmp = true;
+    f.protocol = VIDEO_PROTOCOL_RTMP;
+    f.size = -1;
+    f.url = address;
+    f.extension = "flv";
+    f.title = title.empty() ? titleFromPath(pathOf(address), hostOf(address)) : title;
+    return f;
+}
+
+Outcome fromMedia(const Response& r, const std::string& pageTitle, Found* out)
+{
+    Found f;
+    f.url = r.url;
+    f.size = r.length < 0 ? -1 : static_cast<int64_t>(r.length);
+    std::string ext = extensionOf(r.dispositionName);
+    if (!isMediaExtension(ext))
+        ext = extensionOf(pathOf(r.url));
+    if (!isMediaExtension(ext))
+        ext = extensionForType(r.contentType);
+    f.extension = cleanExtension(ext, "mp4");
+    if (!pageTitle.empty())
+        f.title = pageTitle;
+    else if (!r.dispositionName.empty())
+        f.title = cleanTitle(stripExtension(r.dispositionName), hostOf(r.url));
+    else
+        f.title = titleFromPath(pathOf(r.url), hostOf(r.url));
+    *out = f;
+    return f.size == 0 ? Outcome::NoMedia : Outcome::Usable;
+}
+
+Outcome fromPlaylist(const Response& r, const std::string& pageTitle, int depth, Found* out);
+
+Outcome fromPlaylistText(const std::string& playlistUrl, const std::string& text,
+                         const std::string& pageTitle, int depth, Found* out)
+{
+    const Playlist pl = parsePlaylist(text);
+    if (!pl.valid)
+        return Outcome::NoMedia;
+    if (pl.isMaster) {
+        if (depth > 0 || pl.bestVariant.empty())
+            return Outcome::NoMedia;
+        const std::string variant = resolveUrl(playlistUrl, pl.bestVariant);
+        if (!isHttpUrl(variant))
+            return Outcome::NoMedia;
+        const Response vr = fetch(variant);
+        if (vr.transportFailed() || !vr.ok2xx())
+            return Outcome::Failed;
+        return fromPlaylist(vr, pageTitle, depth + 1, out);
+    }
+    if (pl.unsupported || pl.segments.empty())
+        return Outcome::NoMedia;
+    Found f;
+    f.url = playlistUrl;
+    f.size = -1; // the sum of the segments is learned by the downloader
+    for (const std::string& s : pl.segments) {
+        const std::string abs = resolveUrl(playlistUrl, s);
+        if (!isHttpUrl(abs))
+            return Outcome::NoMedia;
+        f.segments.push_back(abs);
+    }
+    const std::string segExt = extensionOf(pathOf(f.segments.front()));
+    f.extension = cleanExtension(isMediaExtension(segExt) ? segExt : std::string("ts"), "ts");
+    f.title = pageTitle.empty() ? titleFromPath(pathOf(playlistUrl), hostOf(playlistUrl)) : pageTitle;
+    *out = f;
+    return Outcome::Usable;
+}
+
+Outcome fromPlaylist(const Response& r, const std::string& pageTitle, int depth, Found* out)
+{
+    return fromPlaylistText(r.url, r.body, pageTitle, depth, out);
+}
+
+bool looksLikePlaylist(const Response& r)
+{
+    if (isPlaylistType(r.contentType))
+        return true;
+    return startsWithPlaylistTag(r.body);
+}
+
+bool looksLikeHtml(const Response& r)
+{
+    if (r.contentType == "text/html" || r.contentType == "application/xhtml+xml")
+        return true;
+    if (!r.contentType.empty() && r.contentType != "text/plain"
+        && r.contentType != "application/octet-stream")
+        return false;
+    return sniffHtml(r.body);
+}
+
+// A media address found on a page: only media or a playlist counts here, never
+// another page (so two pages naming each other cannot loop).
+Outcome analyseCandidate(const std::string& address, const std::string& pageTitle, Found* out)
+{
+    if (isRtmpUrl(address)) {
+        *out = rtmpRecord(address, pageTitle);
+        return Outcome::Usable;
+    }
+    if (!isHttpUrl(address))
+        return Outcome::NoMedia;
+    const Response r = fetch(address);
+    if (r.transportFailed())
+        return Outcome::Failed;
+    if (!r.ok2xx())
+        return Outcome::NoMedia;
+    if (r.isMedia)
+        return fromMedia(r, pageTitle, out);
+    if (looksLikePlaylist(r))
+        return fromPlaylist(r, pageTitle, 0, out);
+    return Outcome::NoMedia;
+}
+
+Outcome fromPage(const Response& r, Found* out)
+{
+    const PageFacts facts = scanHtml(r.body);
+    const std::string base = facts.baseHref.empty() ? r.url : resolveUrl(r.url, facts.baseHref);
+    const std::string title = cleanTitle(facts.title, std::string());
+
+    bool anyFailed = false;
+    int tried = 0;
+    std::vector<std::string> seen;
+    for (const std::string& c : facts.candidates) {
+        const std::string abs = resolveUrl(base, c);
+        if (abs.empty())
+            continue;
+        bool dup = false;
+        for (const std::string& s : seen)
+            dup = dup || s == abs;
+        if (dup)
+            continue;
+        seen.push_back(abs);
+        if (++tried > kMaxCandidates)
+            break;
+        Found f;
+        const Outcome o = analyseCandidate(abs, title, &f);
+        if (o == Outcome::Usable) {
+            if (f.title.empty())
+                f.title = cleanTitle(std::string(), hostOf(r.url));
+            *out = f;
+            return o;
+        }
+        anyFailed = anyFailed || o == Outcome::Failed;
+    }
+    Found none;
+    none.url = r.url;
+    none.title = title.empty() ? cleanTitle(std::string(), hostOf(r.url)) : title;
+    none.extension = "mp4";
+    *out = none;
+    return anyFailed ? Outcome::Failed : Outcome::NoMedia;
+}
+
+Outcome classify(const Response& r, Found* out)
+{
+    if (r.isMedia)
+        return fromMedia(r, std::string(), out);
+    if (looksLikePlaylist(r))
+        return fromPlaylist(r, std::string(), 0, out);
+    if (looksLikeHtml(r))
+        return fromPage(r, out);
+    return Outcome::NoMedia;
+}
+
+// Credentials are sent in the clear over plain HTTP: only to this machine.
+bool credentialsMaySend(const std::string& url)
+{
+    return schemeOf(url) == "https" || isLoopbackHost(hostOf(url));
+}
+
+void wipeAndFree(char** s)
+{
+    if (s && *s) {
+        explicit_bzero(*s, std::strlen(*s));
+        std::free(*s);
+        *s = nullptr;
+    }
+}
+
+int analyse(VideoLoginCallback login, const char* pageUrl, void* context, Found* out)
+{
+    std::string address = trim(pageUrl ? std::string(pageUrl) : std::string());
+    if (address.empty())
+        return VIDEO_ANALYZE_FAILED;
+    std::string scheme = schemeOf(address);
+    // "www.example.com/watch" typed without a scheme: the secure one.
+    if (scheme.empty() && std::isalnum(static_cast<unsigned char>(address[0]))
+        && address.find("://") == std::string::npos) {
+        address = "https://" + address;
+        scheme = "https";
+    }
+    if (scheme == "rtmp") {
+        *out = rtmpRecord(address, std::string());
+        return VIDEO_ANALYZE_OK;
+    }
+    if (scheme != "http" && scheme != "https")
+        return VIDEO_ANALYZE_FAILED; // file:, ftp:, data: ... are never fetched
+
+    Response r = fetch(address);
+    if (r.status == 401 && !r.transportFailed()) {
+        if (!r.basicChallenge || !login || !credentialsMaySend(r.url))
+            return VIDEO_ANALYZE_LOGIN_REFUSED;
+        char* user = nullptr;
+        char* password = nullptr;
+        const int answered = login(&user, &password, context);
+        const bool haveLogin = answered == 0 && user && password && user[0];
+        Response again;
+        if (haveLogin)
+            again = fetch(r.url, user, password);
+        wipeAndFree(&user);
+        wipeAndFree(&password);
+        if (!haveLogin)
+            return VIDEO_ANALYZE_LOGIN_REFUSED;
+        if (again.status == 401 || again.status == 403)
+            return VIDEO_ANALYZE_LOGIN_REFUSED;
+        r = std::move(again);
+    }
+    if (r.transportFailed() || !r.ok2xx())
+        return VIDEO_ANALYZE_FAILED;
+
+    const Outcome o = classify(r, out);
+    if (o == Outcome::Failed)
+        return VIDEO_ANALYZE_FAILED;
+    return VIDEO_ANALYZE_OK; // NoMedia: a record of size 0
+}
+
+} // namespace
+
+extern "C" int vp_AnalyzeUrl(VideoLoginCallback login, const char* pageUrl, tagVideoInfo** info, void* context)
+{
+    if (!info)
+        return VIDEO_ANALYZE_FAILED;
+    *info = nullptr;
+    auto* record = static_cast<tagVideoInfo*>(std::calloc(1, sizeof(tagVideoInfo)));
+    if (!record)
+        return VIDEO_ANALYZE_FAILED;
+    record->protocol = VIDEO_PROTOCOL_HTTP;
+    *info = record;
+
+    Found found;
+    const int result = analyse(login, pageUrl, context, &found);
+    if (result == VIDEO_ANALYZE_OK || !found.url.empty()) {
+        if (!fillRecord(record, found)) {
+            // Out of memory half way: hand back an empty, unusable record.
+            freeRecord(record);
+            record = static_cast<tagVideoInfo*>(std::calloc(1, sizeof(tagVideoInfo)));
+            *info = record;
+            return VIDEO_ANALYZE_FAILED;
+        }
+    }
+    if (result != VIDEO_ANALYZE_OK)
+        record->size = 0;
+    return result;
+}
+
+extern "C" void vp_ReleaseVideoInfo(tagVideoInfo** info)
+{
+    if (!info)
+        return;
+    freeRecord(*info);
+    *info = nullptr;
+}

@@ -1,0 +1,522 @@
+#include "downloadinganalythread.h"
+
+#include "singlevideopluginshandle.h"
+
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QMetaMethod>
+#include <QMetaType>
+#include <QMutex>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QWaitCondition>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+namespace {
+
+constexpr int kAnalysisCalls = 5;          // the first call and up to four further tries
+constexpr int kLoginEmitWaitMs = 10000;    // how long the destructor lets a login request finish
+std::atomic<IVideoPlugins*> s_testPlugins{nullptr};
+
+IVideoPlugins* currentPlugins()
+{
+    if (IVideoPlugins* p = s_testPlugins.load())
+        return p;
+    return SingleVideoPluginsHandle::getInstance()->VideoPlugins();
+}
+
+void wipe(QString& s)
+{
+    s.fill(QChar(0));
+    s.clear();
+}
+
+char* mallocCopy(const QByteArray& bytes)
+{
+    char* p = static_cast<char*>(std::calloc(size_t(bytes.size()) + 1, 1));
+    if (p && !bytes.isEmpty())
+        std::memcpy(p, bytes.constData(), size_t(bytes.size()));
+    return p;
+}
+
+bool hasControlCharacter(const QString& s)
+{
+    for (const QChar c : s) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            return true;
+    }
+    return false;
+}
+
+bool samePath(const QString& a, const QString& b)
+{
+    const QFileInfo fa(a);
+    const QFileInfo fb(b);
+    if (fa.exists() && fb.exists())
+        return fa.canonicalFilePath() == fb.canonicalFilePath();
+    return QDir::cleanPath(fa.absoluteFilePath()) == QDir::cleanPath(fb.absoluteFilePath());
+}
+
+} // namespace
+
+// Everything one run needs and produces. Shared by the worker object and the
+// run's thread; the worker drops its share when it is deleted or starts anew.
+struct DownloadingAnalyThread::Job
+{
+    QMutex lock;
+    QWaitCondition changed;
+    DownloadingAnalyThread* owner = nullptr; // null once the worker is gone or has moved on
+    bool cancelled = false;
+
+    // inputs
+    IVideoPlugins* plugins = nullptr;
+    bool joinMode = false;
+    QString url;
+    QString output;
+    QStringList pieces;
+
+    // the login exchange
+    bool emittingLogin = false;
+    bool loginAnswered = false;
+    bool loginCancelled = false;
+    QString userName;
+    QString password;
+
+    // results waiting for delivery
+    tagVideoInfo* record = nullptr;
+    int state = -1;
+    QList<unsigned long> sizes;
+    bool joinSucceeded = false;
+
+    ~Job()
+    {
+        // A record nobody took is given back here.
+        if (record && plugins)
+            plugins->ReleaseVideoInfo(&record);
+        wipe(userName);
+        wipe(password);
+    }
+
+    bool isCancelled()
+    {
+        QMutexLocker l(&lock);
+        return cancelled;
+    }
+
+    // Asks the worker's receiver for a login and waits for the answer. False when
+    // nobody can answer, the user cancelled, or the run was cancelled.
+    bool requestLogin(QString& user, QString& pass)
+    {
+        QMutexLocker l(&lock);
+        if (cancelled || loginCancelled || !owner)
+            return false;
+        DownloadingAnalyThread* o = owner;
+        if (!o->isSignalConnected(QMetaMethod::fromSignal(&DownloadingAnalyThread::showLoginDlg))) {
+            loginCancelled = true;
+            return false;
+        }
+        loginAnswered = false;
+        wipe(userName);
+        wipe(password);
+        emittingLogin = true;
+        l.unlock();
+        // The owner stays alive while emittingLogin is set: its destructor waits for it.
+        emit o->showLoginDlg();
+        l.relock();
+        emittingLogin = false;
+        changed.wakeAll();
+        while (!loginAnswered && !cancelled && owner)
+            changed.wait(&lock, 200);
+        if (!loginAnswered || loginCancelled || cancelled)
+            return false;
+        user = userName;
+        pass = password;
+        wipe(userName);
+        wipe(password);
+        return true;
+    }
+};
+
+namespace {
+
+using JobPtr = std::shared_ptr<DownloadingAnalyThread::Job>;
+
+void deliverAnalysis(const JobPtr& job)
+{
+    DownloadingAnalyThread* owner;
+    tagVideoInfo* record;
+    int state;
+    QList<unsigned long> sizes;
+    {
+        QMutexLocker l(&job->lock);
+        owner = job->owner;
+        if (!owner || job->cancelled)
+            return; // the job gives the record back when it goes away
+        record = job->record;
+        job->record = nullptr;
+        state = job->state;
+        sizes = job->sizes;
+        job->owner = nullptr; // one report per run
+    }
+    emit owner->emitAnalysisOK(record, state, sizes);
+}
+
+void deliverJoin(const JobPtr& job)
+{
+    DownloadingAnalyThread* owner;
+    bool success;
+    {
+        QMutexLocker l(&job->lock);
+        owner = job->owner;
+        if (!owner || job->cancelled)
+            return;
+        success = job->joinSucceeded;
+        job->owner = nullptr;
+    }
+    emit owner->emitCombinFinish(success);
+}
+
+// Hands the outcome to the worker's thread; nothing when the worker is gone.
+void post(const JobPtr& job, void (*deliver)(const JobPtr&))
+{
+    QMutexLocker l(&job->lock);
+    if (!job->owner || job->cancelled)
+        return;
+    QMetaObject::invokeMethod(job->owner, [job, deliver] { deliver(job); }, Qt::QueuedConnection);
+}
+
+void runAnalysis(const JobPtr& job)
+{
+    if (job->url.isEmpty())
+        return;
+    IVideoPlugins* plugins = job->plugins;
+    tagVideoInfo* record = nullptr;
+    int result = VIDEO_ANALYZE_FAILED;
+    if (plugins) {
+        const QByteArray url = job->url.toUtf8();
+        for (int call = 0; call < kAnalysisCalls; ++call) {
+            if (job->isCancelled())
+                break;
+            if (record)
+                plugins->ReleaseVideoInfo(&record);
+            record = nullptr;
+            result = plugins->AnalyzeUrl(&DownloadingAnalyThread::LoginCallback, url.constData(), &record, job.get());
+            if (result == VIDEO_ANALYZE_LOGIN_REFUSED)
+                break;
+            if (result == VIDEO_ANALYZE_OK && record && record->size != 0)
+                break;
+            QMutexLocker l(&job->lock);
+            // A cancelled login is the user's answer: asking again would only
+            // show the same prompt four more times.
+            if (job->loginCancelled)
+                break;
+        }
+    }
+    QList<unsigned long> sizes;
+    if (result == VIDEO_ANALYZE_OK && record)
+        sizes.append(record->size > 0 ? static_cast<unsigned long>(record->size) : 0UL);
+    {
+        QMutexLocker l(&job->lock);
+        job->record = record; // the job gives it back unless it is delivered
+        job->state = result;
+        job->sizes = sizes;
+    }
+    post(job, &deliverAnalysis);
+}
+
+// The list file "<base>.tmp" or "<base>(n).tmp" beside the output, created new.
+bool createListFile(const QString& output, QFile& file)
+{
+    const QFileInfo info(output);
+    const QString name = info.fileName();
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString base = info.absolutePath() + QLatin1Char('/') + (dot >= 0 ? name.left(dot) : name);
+    for (int n = 0; n < 10000; ++n) {
+        const QString path = n == 0 ? QStringLiteral("%1.tmp").arg(base) : QStringLiteral("%1(%2).tmp").arg(base).arg(n);
+        if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
+            continue;
+        file.setFileName(path);
+        if (file.open(QIODevice::ReadWrite | QIODevice::NewOnly))
+            return true;
+        if (!QFileInfo::exists(path))
+            return false; // not a name clash: the folder cannot be written
+    }
+    return false;
+}
+
+// One line of the join list. The path is quoted with every quote written as
+// '\'' (the list's own escaping) and marked as a local file, so that no name can
+// end the quoting, start another line or name another protocol.
+QByteArray listLine(const QString& absolutePath)
+{
+    QString quoted = QStringLiteral("file:") + absolutePath;
+    quoted.replace(QLatin1String("'"), QLatin1String("'\\''"));
+    return QStringLiteral("file '%1'\r\n").arg(quoted).toUtf8();
+}
+
+bool joinByList(IVideoPlugins* plugins, const QString& output, const QStringList& pieces, int mediaType)
+{
+    // A line break cannot be written inside a list line at all: such pieces are
+    // listed through links with plain names in a private folder.
+    QTemporaryDir linkDir(QDir::tempPath() + QStringLiteral("/reelkit-join-XXXXXX"));
+    QFile list;
+    if (!createListFile(output, list))
+        return false;
+    bool ok = true;
+    for (int i = 0; i < pieces.size() && ok; ++i) {
+        QString path = QFileInfo(pieces.at(i)).absoluteFilePath();
+        if (hasControlCharacter(path)) {
+            QString suffix = QFileInfo(path).suffix();
+            suffix.remove(QRegularExpression(QStringLiteral("[^A-Za-z0-9]")));
+            const QString link = linkDir.path() + QStringLiteral("/piece%1%2").arg(i + 1).arg(
+                suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix.left(16));
+            ok = linkDir.isValid() && QFile::link(path, link);
+            path = link;
+        }
+        if (ok)
+            ok = list.write(listLine(path)) >= 0;
+    }
+    const QString listPath = list.fileName();
+    ok = list.flush() && ok;
+    list.close();
+    int rc = -1;
+    if (ok)
+        rc = plugins->MergeFiles(output.toUtf8().constData(), listPath.toUtf8().constData(), nullptr, mediaType);
+    QFile::remove(listPath);
+    return rc == 0;
+}
+
+void removePieces(const QString& output, const QStringList& pieces)
+{
+    for (const QString& piece : pieces) {
+        if (!samePath(piece, output))
+            QFile::remove(piece);
+    }
+}
+
+bool joinPieces(const JobPtr& job)
+{
+    IVideoPlugins* plugins = job->plugins;
+    const QString output = job->output;
+    const QStringList pieces = job->pieces;
+    if (pieces.isEmpty() || output.isEmpty())
+        return false;
+    if (pieces.size() == 1) {
+        const QString& piece = pieces.first();
+        if (!QFileInfo::exists(piece))
+            return false;
+        if (samePath(piece, output))
+            return true;
+        // An existing output is never replaced: rename refuses, and the piece stays.
+        return QFile::rename(piece, output);
+    }
+    if (!plugins)
+        return false;
+    const int mediaType = plugins->GetMediaType(pieces.first().toUtf8().constData());
+    if (job->isCancelled())
+        return false;
+    // Two single-stream pieces are a picture file and a sound file: joined side by
+    // side. Should they be two parts of the same stream, the pair join refuses
+    // and they are joined end to end instead.
+    if (pieces.size() == 2 && mediaType == VIDEO_MEDIA_TYPE_SINGLE_STREAM) {
+        const int rc = plugins->MergeFiles(output.toUtf8().constData(), pieces.at(0).toUtf8().constData(),
+                                           pieces.at(1).toUtf8().constData(), mediaType);
+        if (rc == 0) {
+            removePieces(output, pieces);
+            return true;
+        }
+    }
+    if (!joinByList(plugins, output, pieces, mediaType))
+        return false; // the pieces stay for another try
+    removePieces(output, pieces);
+    return true;
+}
+
+void runJoin(const JobPtr& job)
+{
+    if (job->isCancelled())
+        return;
+    const bool ok = joinPieces(job);
+    {
+        QMutexLocker l(&job->lock);
+        job->joinSucceeded = ok;
+    }
+    post(job, &deliverJoin);
+}
+
+void runJob(const JobPtr& job)
+{
+    if (job->joinMode)
+        runJoin(job);
+    else
+        runAnalysis(job);
+}
+
+} // namespace
+
+DownloadingAnalyThread::DownloadingAnalyThread(QObject* parent)
+    : QObject(parent)
+{
+    registerMetaTypes();
+}
+
+DownloadingAnalyThread::~DownloadingAnalyThread()
+{
+    dropJob();
+    DetachRun();
+}
+
+void DownloadingAnalyThread::registerMetaTypes()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        qRegisterMetaType<VideoInfo*>("VideoInfo*");
+        qRegisterMetaType<QList<unsigned long>>("QList<unsigned long>");
+    });
+}
+
+void DownloadingAnalyThread::setPluginsForTesting(IVideoPlugins* plugins)
+{
+    s_testPlugins = plugins;
+}
+
+void DownloadingAnalyThread::setUrl(QString url)
+{
+    m_url = url;
+}
+
+void DownloadingAnalyThread::dropJob()
+{
+    std::shared_ptr<Job> job = std::move(m_job);
+    m_job.reset();
+    if (!job)
+        return;
+    QMutexLocker l(&job->lock);
+    job->owner = nullptr;
+    job->cancelled = true;
+    job->changed.wakeAll();
+    // A login request being emitted still uses this object: let it finish. The
+    // receiver may live on this thread, so its events are processed meanwhile.
+    QElapsedTimer timer;
+    timer.start();
+    const bool canProcessEvents = QAbstractEventDispatcher::instance() != nullptr;
+    while (job->emittingLogin && timer.elapsed() < kLoginEmitWaitMs) {
+        l.unlock();
+        if (canProcessEvents)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        l.relock();
+        if (job->emittingLogin)
+            job->changed.wait(&job->lock, 10);
+    }
+}
+
+bool DownloadingAnalyThread::startJob(bool joinMode, const QString& output, const QStringList& files)
+{
+    dropJob();
+    DetachRun();
+    auto job = std::make_shared<Job>();
+    job->owner = this;
+    job->plugins = currentPlugins();
+    job->joinMode = joinMode;
+    job->url = m_url;
+    job->output = output;
+    job->pieces = files;
+    m_job = job;
+    if (!QUtilThread::Start()) {
+        m_job.reset();
+        return false;
+    }
+    return true;
+}
+
+bool DownloadingAnalyThread::Start()
+{
+    return startJob(false, QString(), QStringList());
+}
+
+void DownloadingAnalyThread::combineFiles(QString outputPath, QStringList files)
+{
+    if (!startJob(true, outputPath, files)) {
+        // No thread: report the failure as a run would.
+        QMetaObject::invokeMethod(this, [this] { emit emitCombinFinish(false); }, Qt::QueuedConnection);
+    }
+}
+
+void DownloadingAnalyThread::Cancel()
+{
+    if (!m_job)
+        return;
+    QMutexLocker l(&m_job->lock);
+    m_job->cancelled = true;
+    m_job->changed.wakeAll();
+}
+
+void DownloadingAnalyThread::setLoginInfo(QString userName, QString password)
+{
+    if (!m_job) {
+        wipe(password);
+        return;
+    }
+    QMutexLocker l(&m_job->lock);
+    m_job->userName = userName;
+    m_job->password = password;
+    m_job->loginAnswered = true;
+    m_job->loginCancelled = userName.isEmpty() && password.isEmpty();
+    m_job->changed.wakeAll();
+    wipe(password);
+}
+
+void DownloadingAnalyThread::setLoginCancelled()
+{
+    if (!m_job)
+        return;
+    QMutexLocker l(&m_job->lock);
+    m_job->loginAnswered = true;
+    m_job->loginCancelled = true;
+    m_job->changed.wakeAll();
+}
+
+int DownloadingAnalyThread::LoginCallback(char** userName, char** password, void* context)
+{
+    if (!context || !userName || !password)
+        return -1;
+    auto* job = static_cast<Job*>(context);
+    QString user;
+    QString pass;
+    if (!job->requestLogin(user, pass)) {
+        wipe(user);
+        wipe(pass);
+    }
+    QByteArray u = user.toUtf8();
+    QByteArray p = pass.toUtf8();
+    *userName = mallocCopy(u);
+    *password = mallocCopy(p);
+    u.fill('\0');
+    p.fill('\0');
+    wipe(user);
+    wipe(pass);
+    return 0;
+}
+
+void DownloadingAnalyThread::OnExecute()
+{
+    // Runs the current job on the calling thread (Start() runs it on a new one).
+    if (m_job)
+        runJob(m_job);
+}
+
+std::function<void()> DownloadingAnalyThread::PrepareRun()
+{
+    // The run holds its own share of the job and never reaches this object
+    // except through the job's guarded owner pointer.
+    JobPtr job = m_job;
+    return [job] { runJob(job); };
+}

@@ -1,0 +1,89 @@
+// The analysis and joining worker of one download task.
+//
+// It analyses the task's page address through the site-analysis library (with a
+// site login when the library asks for one, and up to four further tries while
+// the result is unusable), and later joins the downloaded pieces into the output
+// file. Each run works on a job of its own on a POSIX thread; the worker object
+// lives on the GUI thread and can be cancelled or deleted at any time without
+// waiting for the run: a run whose worker is gone or cancelled reports nothing
+// and gives back what it holds.
+//
+// Results come as signals on the worker's own (GUI) thread. The login request
+// showLoginDlg() is emitted on the run's thread; connect it with
+// Qt::BlockingQueuedConnection or the automatic type to a receiver on the GUI
+// thread, which answers with setLoginInfo() or setLoginCancelled(), in the slot
+// or later. Without a receiver the login counts as cancelled.
+#ifndef REELKIT_DOWNLOADINGANALYTHREAD_H
+#define REELKIT_DOWNLOADINGANALYTHREAD_H
+
+#include "VideoPlugins.h"
+#include "qutilthread.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class DownloadingAnalyThread : public QObject, public QUtilThread
+{
+    Q_OBJECT
+public:
+    explicit DownloadingAnalyThread(QObject* parent = nullptr);
+    // Cancels the current run and lets it end by itself.
+    ~DownloadingAnalyThread() override;
+
+    // The page address analysed by the next Start().
+    void setUrl(QString url);
+    QString url() const { return m_url; }
+
+    // Starts an analysis of the page address. A run still going on is cancelled
+    // first (it reports nothing). An empty address ends without a report.
+    bool Start();
+    // Joins the piece files into outputPath on a new run (a run still going on
+    // is cancelled first); emitCombinFinish reports the outcome.
+    void combineFiles(QString outputPath, QStringList files);
+    // The current run stops as soon as it can (a login request pending is
+    // answered as cancelled) and reports nothing.
+    void Cancel();
+
+    // The answer to showLoginDlg(): the user name and password typed. Two empty
+    // strings count as a cancelled login.
+    void setLoginInfo(QString userName, QString password);
+    // The user cancelled the login: the analysis tries no further.
+    void setLoginCancelled();
+
+    // The library's login callback; context is the run's job.
+    static int LoginCallback(char** userName, char** password, void* context);
+    // Registers the types the signals carry ("VideoInfo*", "QList<unsigned long>").
+    static void registerMetaTypes();
+
+    // Tests run the worker over a plug-in table of their own (null: the library's).
+    static void setPluginsForTesting(IVideoPlugins* plugins);
+
+    struct Job;
+
+signals:
+    // The site wants a login; emitted on the run's thread.
+    void showLoginDlg();
+    // The outcome of a join: true when the output file holds every piece.
+    void emitCombinFinish(bool success);
+    // The outcome of an analysis: the record (now the receiver's, to be given
+    // back with ReleaseVideoInfo; may be null), the library's result, and the
+    // size of a usable record (unknown size as 0).
+    void emitAnalysisOK(VideoInfo* info, int state, QList<unsigned long> size);
+
+protected:
+    void OnExecute() override;
+    std::function<void()> PrepareRun() override;
+
+private:
+    bool startJob(bool joinMode, const QString& output, const QStringList& files);
+    void dropJob();
+
+    QString m_url;
+    std::shared_ptr<Job> m_job;
+};
+
+#endif

@@ -1,0 +1,569 @@
+#include "downloadingwidget.h"
+
+#include "csingleuserlog.h"
+#include "deletetipdialog.h"
+#include "downloadtaskrecord.h"
+#include "preferences.h"
+#include "qimagedialog.h"
+#include "qmessagedlg.h"
+#include "qovanutil.h"
+#include "scrollbar.h"
+#include "taskreaper.h"
+#include "ui_downloadingwidget.h"
+#include "videoprogressbar.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QCursor>
+#include <QDesktopServices>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QFile>
+#include <QMenu>
+#include <QPainter>
+#include <QScreen>
+#include <QSet>
+#include <QTimer>
+#include <QUrl>
+
+namespace {
+
+// How long quitting waits for the transfers to stop before the tasks are
+// stored as they stand.
+const int kExitWaitMs = 5000;
+
+QString taskListPath()
+{
+    return QOvanUtil::getResourcePath() + QStringLiteral("/downloadTaskList.xml");
+}
+
+// Page addresses the pipeline takes: web pages and RTMP streams.
+bool isAcceptedAddress(const QString& text)
+{
+    const QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty())
+        return false;
+    const QString scheme = url.scheme().toLower();
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("rtmp");
+}
+
+bool sameTask(const tagDownloadTask& a, const tagDownloadTask& b)
+{
+    if (a.url != b.url || a.local != b.local || a.state != b.state || a.totalSize != b.totalSize
+        || a.subItems.size() != b.subItems.size())
+        return false;
+    for (int i = 0; i < a.subItems.size(); ++i) {
+        const tagDownloadSubItem& x = a.subItems.at(i);
+        const tagDownloadSubItem& y = b.subItems.at(i);
+        if (x.url != y.url || x.local != y.local || x.ReciveSize != y.ReciveSize)
+            return false;
+    }
+    return true;
+}
+
+bool isWebAddress(const QString& text)
+{
+    const QUrl url(text, QUrl::TolerantMode);
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && !url.host().isEmpty() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+}
+
+} // namespace
+
+DownloadingWidget::DownloadingWidget(QWidget* parent)
+    : QWidget(parent)
+    , ui(new Ui::DownloadingWidget)
+{
+    if (objectName().isEmpty())
+        setObjectName(QStringLiteral("DownloadingWidget"));
+    ui->setupUi(this);
+    ui->scrollArea->setFrameShape(QFrame::NoFrame);
+    QPalette pal = ui->m_scrollAreaWidget->palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    ui->m_scrollAreaWidget->setPalette(pal);
+    ui->m_scrollAreaWidget->setAutoFillBackground(true);
+
+    const QString res = QOvanUtil::getResourcePath();
+    ScrollBar* bar = new ScrollBar();
+    bar->setImageBackground(res + QStringLiteral("/image/Slider.png"));
+    bar->setImageDownallow(res + QStringLiteral("/image/btn_down.png"));
+    bar->setImageSlider(res + QStringLiteral("/image/scroll_Slider.png"));
+    bar->setImageSliderMiddle(res + QStringLiteral("/image/Slider_middle.png"));
+    bar->setImageUpallow(res + QStringLiteral("/image/btn_up.png"));
+    ui->scrollArea->setVerticalScrollBar(bar);
+
+    m_saveTimer = new QTimer(this);
+    m_saveTimer->setSingleShot(true);
+    connect(m_saveTimer, &QTimer::timeout, this, &DownloadingWidget::saveTaskList);
+
+    InitContrl();
+    InitMenu();
+    InitConnect();
+    updateWidgetText();
+}
+
+DownloadingWidget::~DownloadingWidget()
+{
+    delete m_menu;
+    m_menu = nullptr;
+    const QList<VideoProgressBar*> bars = m_barList;
+    m_barList.clear();
+    qDeleteAll(bars);
+    delete ui;
+}
+
+void DownloadingWidget::InitContrl()
+{
+    setLayout(ui->m_verticalLayout);
+    setMouseTracking(true);
+    ui->m_progerssLayout->setContentsMargins(0, 0, 0, 0);
+    ui->m_scrollAreaWidget->setLayout(ui->m_progerssLayout);
+    ui->verticalLayoutWidget->hide();
+    ui->verticalLayoutWidget_2->hide();
+    const QString res = QOvanUtil::getResourcePath();
+    ui->m_btnBigDisplay->setBtnImage(res + QStringLiteral("/image/lliebiao_btn.png"));
+    ui->m_btnSmallDisplay->setBtnImage(res + QStringLiteral("/image/lliebiao2_btn.png"));
+    ui->m_btnPauseAll->setBtnImage(res + QStringLiteral("/image/button_pause_all.png"));
+    ui->m_btnResumeAll->setBtnImage(res + QStringLiteral("/image/button_resume_all.png"));
+    ui->m_btnBigDisplay->setEnabled(false);
+}
+
+void DownloadingWidget::InitMenu()
+{
+    m_actionResume = new QAction(this);
+    m_actionPause = new QAction(this);
+    m_actionDelete = new QAction(this);
+    m_actionDeleteAll = new QAction(this);
+    m_actionCopyUrl = new QAction(this);
+    m_actionGoToSource = new QAction(this);
+    m_menu = new QMenu(this);
+    m_menu->addAction(m_actionResume);
+    m_menu->addAction(m_actionPause);
+    m_menu->addAction(m_actionDelete);
+    m_menu->addAction(m_actionDeleteAll);
+    m_menu->addAction(m_actionCopyUrl);
+    m_menu->addAction(m_actionGoToSource);
+}
+
+void DownloadingWidget::InitConnect()
+{
+    connect(ui->m_btnPauseAll, &QPushButton::clicked, this, &DownloadingWidget::OnBtnPauseALL);
+    connect(ui->m_btnResumeAll, &QPushButton::clicked, this, &DownloadingWidget::OnBtnResumeAll);
+    connect(ui->m_btnBigDisplay, &QPushButton::clicked, this, &DownloadingWidget::OnBtnBigDisplay);
+    connect(ui->m_btnSmallDisplay, &QPushButton::clicked, this, &DownloadingWidget::OnBtnSmallDisplay);
+    connect(m_actionResume, &QAction::triggered, this, &DownloadingWidget::OnActionResume);
+    connect(m_actionPause, &QAction::triggered, this, &DownloadingWidget::OnActionPause);
+    connect(m_actionDelete, &QAction::triggered, this, &DownloadingWidget::OnActionDelete);
+    connect(m_actionDeleteAll, &QAction::triggered, this, &DownloadingWidget::OnActionDeleteALL);
+    connect(m_actionCopyUrl, &QAction::triggered, this, &DownloadingWidget::OnActionCopyURL);
+    connect(m_actionGoToSource, &QAction::triggered, this, &DownloadingWidget::OnActionGoURL);
+}
+
+void DownloadingWidget::updateWidgetText()
+{
+    m_actionResume->setText(tr("Resume"));
+    m_actionPause->setText(tr("Pause"));
+    m_actionDelete->setText(tr("Delete"));
+    m_actionDeleteAll->setText(tr("Delete ALL"));
+    m_actionCopyUrl->setText(tr("Copy URL"));
+    m_actionGoToSource->setText(tr("Go to Source Page"));
+    ui->m_btnBigDisplay->setToolTip(tr("Medium Icons "));
+    ui->m_btnSmallDisplay->setToolTip(tr("List"));
+    ui->m_btnPauseAll->setBtnText(tr("Pause All"));
+    ui->m_btnPauseAll->setTextPOS(10, 0);
+    ui->m_btnResumeAll->setBtnText(tr("Resume All"));
+    ui->m_btnResumeAll->setTextPOS(10, 0);
+}
+
+// ---------------------------------------------------------------------------
+// Rows
+
+VideoProgressBar* DownloadingWidget::makeBar()
+{
+    VideoProgressBar* bar = new VideoProgressBar(ui->m_scrollAreaWidget);
+    m_barList.append(bar);
+    ui->m_listLayout->addWidget(bar);
+    connectBar(bar);
+    bar->setBarHeightMAX(ui->m_btnSmallDisplay->isEnabled());
+    return bar;
+}
+
+void DownloadingWidget::connectBar(VideoProgressBar* bar)
+{
+    connect(bar, &VideoProgressBar::emitMousePress, this, &DownloadingWidget::respondMouseStateEmit);
+    connect(bar, &VideoProgressBar::emitshowTreeMenu, this, &DownloadingWidget::showTreeMenu);
+    connect(bar, &VideoProgressBar::emitDelete, this, &DownloadingWidget::respondDeleteEmit);
+    connect(bar, &VideoProgressBar::emitDowningOK, this, &DownloadingWidget::respondDowningOKEmit);
+    connect(bar, &VideoProgressBar::emitTaskChanged, this, &DownloadingWidget::respondTaskChanged);
+}
+
+// Takes a row out of the page; it is deleted from the event loop, so that a
+// row's own signal (the last thing it does) returns into a live object.
+void DownloadingWidget::takeBar(VideoProgressBar* bar)
+{
+    m_barList.removeAll(bar);
+    if (m_currentBar == bar)
+        m_currentBar = nullptr;
+    bar->hide();
+    ui->m_listLayout->removeWidget(bar);
+    disconnect(bar, nullptr, this, nullptr);
+    bar->deleteLater();
+}
+
+void DownloadingWidget::reportCount(bool showWindowWhenEmpty)
+{
+    emit emitDowningCount(m_barList.size());
+    if (showWindowWhenEmpty && m_barList.isEmpty())
+        emit emitChangeShowWindow();
+}
+
+void DownloadingWidget::InitDownloadTask()
+{
+    DownloadTaskRecord record(taskListPath());
+    const int count = record.GetDownloadTaskListCount();
+    for (int i = 0; i < count; ++i) {
+        const tagDownloadTask task = record.GetDownloadTaskInfo(i);
+        if (task.url.isEmpty())
+            continue;
+        VideoProgressBar* bar = makeBar();
+        bar->InitTaskStruct(task);
+    }
+    emit emitDowningCount(m_barList.size());
+    emit emitChangeShowWindow();
+}
+
+void DownloadingWidget::AddDowningBar(QString url)
+{
+    if (m_exiting)
+        return;
+    const QString address = url.trimmed();
+    for (VideoProgressBar* bar : qAsConst(m_barList)) {
+        if (bar->getURL() == address) {
+            ShowMessage(tr("This task has been in the download list!"), QString(), 0x12);
+            return;
+        }
+    }
+    if (!isAcceptedAddress(address)) {
+        ShowMessage(tr("This is not a video page address. Please copy an address that starts with http:// or https://."),
+                    QString(), 0x12);
+        return;
+    }
+    if (parentWidget() && !parentWidget()->isVisible())
+        showAddedToast();
+
+    VideoProgressBar* bar = makeBar();
+    bar->setURL(address);
+    emit emitDowningCount(m_barList.size());
+    if (m_barList.size() == 1)
+        emit emitChangeShowWindow();
+    scheduleSave();
+}
+
+void DownloadingWidget::showAddedToast()
+{
+    const QString res = QOvanUtil::getResourcePath() + QOvanUtil::Update();
+    QImageDialog* toast = QImageDialog::GetSingle(this);
+    toast->setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    toast->SetImageBackgroud(res + QStringLiteral("/image/bg_message_size_small.png"));
+    toast->setLabMessage(tr("<body><span style='color: rgb(36, 134, 147)'>The new task has been added to download queue successfully!</span></body>"));
+    toast->setIconImage(res + QStringLiteral("/image/ico_right.png"));
+    toast->activateWindow();
+    toast->show();
+    QRect desktop;
+    for (QScreen* screen : QGuiApplication::screens())
+        desktop |= screen->geometry();
+    toast->move(desktop.width() - toast->width() - 20, toast->height());
+    toast->setTranslucentStart();
+}
+
+// ---------------------------------------------------------------------------
+// Saving: the list file always holds every row's task, written whole and
+// atomically, so that a crash or a kill loses nothing.
+
+void DownloadingWidget::respondTaskChanged()
+{
+    scheduleSave();
+}
+
+void DownloadingWidget::scheduleSave()
+{
+    if (!m_exiting)
+        m_saveTimer->start(0);
+}
+
+void DownloadingWidget::saveTaskList()
+{
+    m_saveTimer->stop();
+    QList<tagDownloadTask> tasks;
+    for (VideoProgressBar* bar : qAsConst(m_barList))
+        tasks.append(bar->GetTaskStruct());
+    writeTaskList(taskListPath(), tasks);
+}
+
+// Brings the file to exactly the given tasks with as few writes as it takes:
+// entries of tasks that are gone are removed, changed ones replaced in place,
+// new ones appended. Every single write is atomic.
+void DownloadingWidget::writeTaskList(const QString& path, const QList<tagDownloadTask>& tasks)
+{
+    DownloadTaskRecord record(path);
+    QSet<QString> wanted;
+    for (const tagDownloadTask& t : tasks)
+        wanted.insert(t.url);
+    QSet<QString> seen;
+    QList<int> drop;
+    for (int i = 0; i < record.GetDownloadTaskListCount(); ++i) {
+        const QString url = record.GetDownloadTaskInfo(i).url;
+        if (!wanted.contains(url) || seen.contains(url))
+            drop.prepend(i);
+        seen.insert(url);
+    }
+    for (int i : qAsConst(drop))
+        record.DeleteDownloadTask(i);
+    for (const tagDownloadTask& t : tasks) {
+        int index = -1;
+        for (int i = 0; i < record.GetDownloadTaskListCount() && index < 0; ++i)
+            if (record.GetDownloadTaskInfo(i).url == t.url)
+                index = i;
+        if (index < 0)
+            record.AddDownloadTask(t);
+        else if (!sameTask(record.GetDownloadTaskInfo(index), t))
+            record.UpdateDownloadTaskInfo(index, t);
+    }
+}
+
+bool DownloadingWidget::MainWindowExit()
+{
+    for (VideoProgressBar* bar : qAsConst(m_barList)) {
+        if (bar->getIsRtmpDownload()) {
+            const int answer = ShowMessage(tr("Some of the tasks do not support breakpoint continuingly, which may cause download failure if you stop halfway . Are you sure you want to quit?"),
+                                           tr("warning"), 0x400);
+            if (answer != QMessageBox::Yes)
+                return false;
+            break;
+        }
+    }
+    m_exiting = true;
+    m_saveTimer->stop();
+    for (VideoProgressBar* bar : qAsConst(m_barList))
+        bar->MainWindowExit();
+    // The transfers were told to stop; the tasks are stored once they have
+    // (the piece sizes are then final), or after the time limit as they stand.
+    QElapsedTimer clock;
+    clock.start();
+    for (VideoProgressBar* bar : qAsConst(m_barList)) {
+        IDownload* d = bar->downloader();
+        if (d && d->isRunning())
+            d->wait(qMax<qint64>(1, kExitWaitMs - clock.elapsed()));
+    }
+    TaskReaper::instance()->waitAll(int(qMax<qint64>(1, kExitWaitMs - clock.elapsed())));
+    saveTaskList();
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Views, pause and resume
+
+void DownloadingWidget::OnBtnBigDisplay()
+{
+    ui->m_btnBigDisplay->setEnabled(false);
+    ui->m_btnSmallDisplay->setEnabled(true);
+    for (VideoProgressBar* bar : qAsConst(m_barList))
+        bar->setBarHeightMAX(true);
+}
+
+void DownloadingWidget::OnBtnSmallDisplay()
+{
+    ui->m_btnBigDisplay->setEnabled(true);
+    ui->m_btnSmallDisplay->setEnabled(false);
+    for (VideoProgressBar* bar : qAsConst(m_barList))
+        bar->setBarHeightMAX(false);
+}
+
+void DownloadingWidget::OnBtnPauseALL()
+{
+    CSingleUserLog::getInstance()->AddUserLog(USER_LOG_PAUSE_DOWNLOAD, false, 0, nullptr);
+    const QList<VideoProgressBar*> bars = m_barList;
+    for (VideoProgressBar* bar : bars)
+        if (m_barList.contains(bar) && bar->IsStarting())
+            bar->setPause();
+}
+
+void DownloadingWidget::OnBtnResumeAll()
+{
+    CSingleUserLog::getInstance()->AddUserLog(USER_LOG_RESUME_DOWNLOAD, false, 0, nullptr);
+    const QList<VideoProgressBar*> bars = m_barList;
+    for (VideoProgressBar* bar : bars)
+        if (m_barList.contains(bar) && bar->IsPause())
+            bar->setStart();
+}
+
+void DownloadingWidget::OnActionPause()
+{
+    CSingleUserLog::getInstance()->AddUserLog(USER_LOG_PAUSE_DOWNLOAD, false, 0, nullptr);
+    if (m_currentBar && m_barList.contains(m_currentBar))
+        m_currentBar->setPause();
+}
+
+void DownloadingWidget::OnActionResume()
+{
+    CSingleUserLog::getInstance()->AddUserLog(USER_LOG_RESUME_DOWNLOAD, false, 0, nullptr);
+    if (m_currentBar && m_barList.contains(m_currentBar))
+        m_currentBar->setStart();
+}
+
+// ---------------------------------------------------------------------------
+// Pressed row and context menu
+
+void DownloadingWidget::respondMouseStateEmit()
+{
+    VideoProgressBar* pressed = qobject_cast<VideoProgressBar*>(sender());
+    if (m_currentBar && m_barList.contains(m_currentBar) && m_currentBar != pressed)
+        m_currentBar->setMouseState(PRO_MOUSE_NORMAL);
+    if (pressed && m_barList.contains(pressed))
+        m_currentBar = pressed;
+}
+
+void DownloadingWidget::showTreeMenu()
+{
+    if (!m_currentBar)
+        return;
+    const tagProgressState state = m_currentBar->getProgressState();
+    m_actionPause->setEnabled(state == PROGRESS_DOWNLOADING || state == PROGRESS_ANALYSING);
+    m_actionResume->setEnabled(state == PROGRESS_DOWNLOAD_PAUSED || state == PROGRESS_ANALYSIS_PAUSED);
+    m_actionDelete->setEnabled(true);
+    m_actionDeleteAll->setEnabled(true);
+    m_actionCopyUrl->setEnabled(true);
+    m_actionGoToSource->setEnabled(true);
+    m_menu->popup(QCursor::pos());
+}
+
+void DownloadingWidget::OnActionCopyURL()
+{
+    CSingleUserLog::getInstance()->AddUserLog(USER_LOG_URL_COPY_PASTE, false, 0, nullptr);
+    if (m_currentBar && m_barList.contains(m_currentBar))
+        QApplication::clipboard()->setText(m_currentBar->getURL());
+}
+
+void DownloadingWidget::OnActionGoURL()
+{
+    if (!m_currentBar || !m_barList.contains(m_currentBar))
+        return;
+    // Only web pages go to the browser; other schemes would start whatever
+    // program the desktop links to them.
+    const QString address = m_currentBar->getURL();
+    if (isWebAddress(address))
+        QDesktopServices::openUrl(QUrl(address, QUrl::TolerantMode));
+}
+
+// ---------------------------------------------------------------------------
+// Removing rows
+
+void DownloadingWidget::respondDeleteEmit()
+{
+    m_deleteBar = qobject_cast<VideoProgressBar*>(sender());
+    OnBarbtnDelete();
+}
+
+void DownloadingWidget::OnBarbtnDelete()
+{
+    if (!m_deleteBar)
+        return;
+    VideoProgressBar* bar = m_deleteBar;
+    m_deleteBar = nullptr;
+    if (m_barList.contains(bar)) {
+        takeBar(bar);
+        saveTaskList();
+    }
+    reportCount(true);
+}
+
+void DownloadingWidget::OnActionDelete()
+{
+    if (!m_currentBar || !m_barList.contains(m_currentBar))
+        return;
+    if (Preferences::Instance()->GetUserPreferences(KEY_SHOW_DELETE_TIP).toBool()) {
+        DeleteTipDialog tip;
+        tip.SetDeleteCount(1);
+        if (tip.exec() == 0)
+            return;
+    }
+    ActionDeleteBar();
+}
+
+void DownloadingWidget::ActionDeleteBar()
+{
+    VideoProgressBar* bar = m_currentBar;
+    if (bar && m_barList.contains(bar)) {
+        bar->endTask();
+        takeBar(bar);
+        saveTaskList();
+    }
+    m_currentBar = nullptr;
+    reportCount(true);
+}
+
+void DownloadingWidget::OnActionDeleteALL()
+{
+    if (Preferences::Instance()->GetUserPreferences(KEY_SHOW_DELETE_TIP).toBool()) {
+        DeleteTipDialog tip;
+        tip.SetDeleteCount(m_barList.size());
+        if (tip.exec() == 0)
+            return;
+    }
+    ActionDeleteALL();
+}
+
+void DownloadingWidget::ActionDeleteALL()
+{
+    CSingleUserLog::getInstance()->AddUserLog(USER_LOG_DELETE_DOWNLOAD, false, 0, nullptr);
+    const QList<VideoProgressBar*> bars = m_barList;
+    for (VideoProgressBar* bar : bars) {
+        bar->endTask();
+        takeBar(bar);
+    }
+    m_barList.clear();
+    m_currentBar = nullptr;
+    emit emitDowningCount(0);
+    emit emitChangeShowWindow();
+    m_saveTimer->stop();
+    DownloadTaskRecord record(taskListPath());
+    record.RemoveAllTask();
+}
+
+void DownloadingWidget::respondDowningOKEmit(QString filepath)
+{
+    VideoProgressBar* bar = qobject_cast<VideoProgressBar*>(sender());
+    if (bar && m_barList.contains(bar)) {
+        emit emitOkBarInfo(filepath, bar->getURL());
+        takeBar(bar);
+        saveTaskList();
+    }
+    reportCount(true);
+}
+
+// ---------------------------------------------------------------------------
+// Events
+
+void DownloadingWidget::enterEvent(QEvent* event)
+{
+    setCursor(Qt::ArrowCursor);
+    QWidget::enterEvent(event);
+}
+
+void DownloadingWidget::paintEvent(QPaintEvent*)
+{
+    const QImage foot(QOvanUtil::getResourcePath() + QStringLiteral("/image/FOOT_2.png"));
+    if (foot.isNull())
+        return;
+    QPainter p(this);
+    p.drawImage(QRect(0, height() - 39, width(), 39), foot);
+}
+
+void DownloadingWidget::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        updateWidgetText();
+    else
+        QWidget::changeEvent(event);
+}

@@ -1,0 +1,106 @@
+// The "Downloading" page: one row per page address being analysed,
+// downloaded, paused or failed, with the view buttons, "Pause All" and
+// "Resume All" below the list and a context menu over the rows.
+#ifndef REELKIT_DOWNLOADINGWIDGET_H
+#define REELKIT_DOWNLOADINGWIDGET_H
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+namespace Ui {
+class DownloadingWidget;
+}
+class QAction;
+class QMenu;
+class QTimer;
+class VideoProgressBar;
+struct tagDownloadTask;
+
+class DownloadingWidget : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit DownloadingWidget(QWidget* parent = nullptr);
+    ~DownloadingWidget() override;
+
+    // One row per task stored in the unfinished-download list; then
+    // emitDowningCount and emitChangeShowWindow.
+    void InitDownloadTask();
+    // At quit: may ask whether to quit (false: nothing was changed); otherwise
+    // stops every row, saves every task and returns true.
+    bool MainWindowExit();
+
+    // The rows in display order (for the shell and tests; the page owns them).
+    QList<VideoProgressBar*> bars() const { return m_barList; }
+    int barCount() const { return m_barList.size(); }
+
+    // Writes every row's task to the unfinished-download list at once (one
+    // atomic write). Rows call it whenever their task changes.
+    void saveTaskList();
+    // Brings a list file to exactly these tasks (one atomic write per change).
+    static void writeTaskList(const QString& path, const QList<tagDownloadTask>& tasks);
+
+signals:
+    void emitChangeShowWindow();
+    void emitDowningCount(int count);
+    void emitOkBarInfo(QString filePath, QString pageUrl);
+
+public slots:
+    // Adds a task for a page address (http or https only).
+    void AddDowningBar(QString url);
+
+protected slots:
+    void respondMouseStateEmit();
+    void respondDowningOKEmit(QString filepath);
+    void OnBtnPauseALL();
+    void OnBtnResumeAll();
+    void OnBtnBigDisplay();
+    void OnBtnSmallDisplay();
+    void OnActionResume();
+    void OnActionPause();
+    void OnActionCopyURL();
+    void OnActionGoURL();
+    void showTreeMenu();
+    void respondDeleteEmit();
+    void OnBarbtnDelete();
+    void OnActionDeleteALL();
+    void ActionDeleteALL();
+    void OnActionDelete();
+    void ActionDeleteBar();
+    void respondTaskChanged();
+
+protected:
+    void enterEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void InitContrl();
+    void InitMenu();
+    void InitConnect();
+    void updateWidgetText();
+    VideoProgressBar* makeBar();
+    void connectBar(VideoProgressBar* bar);
+    void takeBar(VideoProgressBar* bar);
+    void reportCount(bool showWindowWhenEmpty);
+    void showAddedToast();
+    void scheduleSave();
+
+    Ui::DownloadingWidget* ui;
+    QMenu* m_menu = nullptr;
+    QAction* m_actionResume = nullptr;
+    QAction* m_actionPause = nullptr;
+    QAction* m_actionDelete = nullptr;
+    QAction* m_actionDeleteAll = nullptr;
+    QAction* m_actionCopyUrl = nullptr;
+    QAction* m_actionGoToSource = nullptr;
+    QList<VideoProgressBar*> m_barList;
+    QPointer<VideoProgressBar> m_currentBar;
+    QPointer<VideoProgressBar> m_deleteBar;
+    QTimer* m_saveTimer = nullptr;
+    bool m_exiting = false;
+};
+
+#endif

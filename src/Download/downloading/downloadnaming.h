@@ -1,0 +1,46 @@
+// Output file names of download tasks, and the paths live tasks hold.
+#ifndef REELKIT_DOWNLOADNAMING_H
+#define REELKIT_DOWNLOADNAMING_H
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+namespace DownloadNaming {
+
+// A title from a site made a file name: the characters / : * " < > | and \
+// are removed (nothing takes their place), then it is made one plain folder
+// entry (no control characters, no leading dots, a fallback when nothing is
+// left, shortened to fit with the extension).
+QString cleanTitle(const QString& title, const QString& extension);
+// An extension from a site: letters and digits only, "mp4" when nothing is left.
+QString cleanExtension(const QString& extension);
+
+// "<folder>/<title>.<ext>", or "<folder>/<title>(n).<ext>" with n = 1, 2, ...
+// while that name is taken. A name is taken when something exists at it, when
+// a live task holds it (reserved), when piece files of it ("<base>_<k>.<ext>")
+// exist or would be those of a reserved output, or when it is itself a piece
+// file of a reserved output. The title and extension must be clean already;
+// the title is shortened so that the name with a counter, a piece number and
+// the extension fits in one folder entry. Empty when the folder is empty.
+QString uniqueOutputPath(const QString& folder, const QString& title, const QString& extension,
+                         const QSet<QString>& reserved);
+
+// Whether path is one of the piece files "<base>_<k>.<ext>" of the output.
+bool isPieceFileOf(const QString& path, const QString& output);
+
+} // namespace DownloadNaming
+
+// The output paths held by live tasks of this process (GUI thread only). A
+// task reserves its output path when it is chosen or restored and releases it
+// when the task ends; new names never collide with a reserved one.
+class OutputPathReservations
+{
+public:
+    static void reserve(const QString& path);
+    static void release(const QString& path);
+    static bool contains(const QString& path);
+    static QSet<QString> all();
+};
+
+#endif

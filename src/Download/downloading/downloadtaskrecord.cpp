@@ -1,0 +1,212 @@
+#include "downloadtaskrecord.h"
+
+#include "qovanutil.h"
+
+#include <QDebug>
+#include <QDomDocument>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QTextStream>
+
+namespace {
+
+// XML 1.0 has no way to write most control characters, not even as character
+// references; a name holding one would make the whole list unreadable. Tab,
+// line feed and carriage return are kept (they are written as references).
+QString xmlSafe(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    const int n = text.size();
+    for (int i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
+        const ushort u = c.unicode();
+        if (c.isHighSurrogate() && i + 1 < n && text.at(i + 1).isLowSurrogate()) {
+            out.append(c);
+            out.append(text.at(++i));
+            continue;
+        }
+        if (c.isSurrogate())
+            continue;
+        if (u < 0x20 && u != 0x09 && u != 0x0a && u != 0x0d)
+            continue;
+        if (u == 0xfffe || u == 0xffff)
+            continue;
+        out.append(c);
+    }
+    return out;
+}
+
+qint64 readInt64(const QDomElement& e, const QString& name)
+{
+    bool ok = false;
+    const qint64 v = e.attribute(name).toLongLong(&ok, 10);
+    return ok ? v : 0;
+}
+
+} // namespace
+
+DownloadTaskRecord::DownloadTaskRecord(QString path)
+    : m_path(path)
+{
+    QMutexLocker l(&m_mutex);
+    ReadDataFromFile();
+}
+
+QString DownloadTaskRecord::defaultPath()
+{
+    return QOvanUtil::getResourcePath() + QStringLiteral("/downloadTaskList.xml");
+}
+
+void DownloadTaskRecord::setAside()
+{
+    // The first free name among "<file>.bad", "<file>.bad.1", ... so that an
+    // older unreadable list is not lost either.
+    QString target = m_path + QStringLiteral(".bad");
+    for (int i = 1; QFileInfo::exists(target) && i < 1000; ++i)
+        target = m_path + QStringLiteral(".bad.%1").arg(i);
+    if (QFile::rename(m_path, target)) {
+        m_setAside = target;
+        qWarning("downloadTaskList: unreadable file moved to %s", qUtf8Printable(target));
+    } else {
+        qWarning("downloadTaskList: unreadable file %s could not be moved aside", qUtf8Printable(m_path));
+    }
+}
+
+void DownloadTaskRecord::ReadDataFromFile()
+{
+    m_list.clear();
+    QFile file(m_path);
+    if (!file.exists())
+        return;
+    if (!file.open(QIODevice::ReadOnly)) {
+        setAside();
+        return;
+    }
+    QDomDocument doc;
+    QString error;
+    int line = 0;
+    int column = 0;
+    if (!doc.setContent(&file, false, &error, &line, &column)) {
+        file.close();
+        qWarning("downloadTaskList: %s at %d:%d", qUtf8Printable(error), line, column);
+        setAside();
+        return;
+    }
+    file.close();
+
+    const QDomElement root = doc.documentElement();
+    for (QDomElement item = root.firstChildElement(QStringLiteral("item")); !item.isNull();
+         item = item.nextSiblingElement(QStringLiteral("item"))) {
+        tagDownloadTask task;
+        task.url = item.attribute(QStringLiteral("url"));
+        task.local = item.attribute(QStringLiteral("local"));
+        task.state = item.attribute(QStringLiteral("state"));
+        task.totalSize = readInt64(item, QStringLiteral("totalSize"));
+        for (QDomElement sub = item.firstChildElement(QStringLiteral("subItem")); !sub.isNull();
+             sub = sub.nextSiblingElement(QStringLiteral("subItem"))) {
+            tagDownloadSubItem piece;
+            piece.url = sub.attribute(QStringLiteral("url"));
+            piece.local = sub.attribute(QStringLiteral("local"));
+            piece.ReciveSize = readInt64(sub, QStringLiteral("ReciveSize"));
+            task.subItems.append(piece);
+        }
+        m_list.append(task);
+    }
+}
+
+bool DownloadTaskRecord::SaveToPath()
+{
+    QDomDocument doc;
+    doc.appendChild(doc.createProcessingInstruction(QStringLiteral("xml"),
+                                                    QStringLiteral("version=\"1.0\" encoding=\"UTF-8\"")));
+    QDomElement root = doc.createElement(QStringLiteral("List"));
+    doc.appendChild(root);
+    for (const tagDownloadTask& task : qAsConst(m_list)) {
+        QDomElement item = doc.createElement(QStringLiteral("item"));
+        item.setAttribute(QStringLiteral("url"), xmlSafe(task.url));
+        item.setAttribute(QStringLiteral("local"), xmlSafe(task.local));
+        item.setAttribute(QStringLiteral("state"), xmlSafe(task.state));
+        item.setAttribute(QStringLiteral("totalSize"), QString::number(task.totalSize));
+        item.setAttribute(QStringLiteral("subCount"), QString::number(task.subItems.size()));
+        for (const tagDownloadSubItem& piece : task.subItems) {
+            QDomElement sub = doc.createElement(QStringLiteral("subItem"));
+            sub.setAttribute(QStringLiteral("url"), xmlSafe(piece.url));
+            sub.setAttribute(QStringLiteral("local"), xmlSafe(piece.local));
+            sub.setAttribute(QStringLiteral("ReciveSize"), QString::number(piece.ReciveSize));
+            item.appendChild(sub);
+        }
+        root.appendChild(item);
+    }
+
+    QSaveFile file(m_path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
+        qWarning("error::ParserXML->writeOperateXml->file.open\n");
+        return false;
+    }
+    QTextStream out(&file);
+    out.setCodec("UTF-8");
+    doc.save(out, 4, QDomNode::EncodingFromTextStream);
+    out.flush();
+    if (out.status() != QTextStream::Ok || !file.commit()) {
+        qWarning("error::ParserXML->writeOperateXml->file.write %s\n", qUtf8Printable(file.errorString()));
+        return false;
+    }
+    return true;
+}
+
+int DownloadTaskRecord::GetDownloadTaskListCount()
+{
+    return m_list.size();
+}
+
+tagDownloadTask DownloadTaskRecord::GetDownloadTaskInfo(int index)
+{
+    if (index < 0 || index >= m_list.size())
+        return tagDownloadTask();
+    return m_list.at(index);
+}
+
+void DownloadTaskRecord::UpdateDownloadTaskInfo(int index, tagDownloadTask task)
+{
+    if (index < 0 || index >= m_list.size())
+        return;
+    m_list[index] = task;
+    QMutexLocker l(&m_mutex);
+    SaveToPath();
+}
+
+void DownloadTaskRecord::DeleteDownloadTask(int index)
+{
+    if (index < 0 || index >= m_list.size())
+        return;
+    m_list.removeAt(index);
+    QMutexLocker l(&m_mutex);
+    SaveToPath();
+}
+
+bool DownloadTaskRecord::DeleteUrlFromAllTask(QString url)
+{
+    for (int i = 0; i < m_list.size(); ++i) {
+        if (m_list.at(i).url == url) {
+            m_list.removeAt(i);
+            QMutexLocker l(&m_mutex);
+            SaveToPath();
+            return true;
+        }
+    }
+    return false;
+}
+
+void DownloadTaskRecord::AddDownloadTask(tagDownloadTask task)
+{
+    m_list.append(task);
+    QMutexLocker l(&m_mutex);
+    SaveToPath();
+}
+
+void DownloadTaskRecord::RemoveAllTask()
+{
+    QFile::remove(m_path);
+}

@@ -1,0 +1,307 @@
+#include "httpdownloadimpl.h"
+
+#include "appsettings.h"
+#include "firewaredownimpl.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <memory>
+#include <sys/stat.h>
+
+namespace downloadSpace {
+
+namespace {
+
+const int kSizeTries = 3;
+const int kMaxPieceFailures = 3;   // failed attempts in a row without a byte gained
+std::atomic<int> s_retryPermille{1000};
+
+qint64 sizeOnDisk(const QString& path)
+{
+    struct stat st;
+    if (::stat(path.toUtf8().constData(), &st) != 0)
+        return -1;
+    return static_cast<qint64>(st.st_size);
+}
+
+int retryDelayMs(int failures)
+{
+    const int shift = std::min(std::max(failures - 1, 0), 5);
+    const long long ms = std::min(30000LL, 1000LL << shift);
+    return static_cast<int>(ms * s_retryPermille.load() / 1000);
+}
+
+// The address is stale or gone: analysing the page again gives fresh ones.
+bool isStaleAddress(int status)
+{
+    return status == 403 || status == 404 || status == 410;
+}
+
+} // namespace
+
+HttpDownloadImpl::HttpDownloadImpl(tagVideoInfo* info, QString outputPath, QObject* parent)
+    : IDownload(parent)
+    , m_outputPath(outputPath)
+{
+    AnalysisUrl(info);
+    InitTimer();
+}
+
+HttpDownloadImpl::HttpDownloadImpl(QStringList urls, QStringList files, QObject* parent)
+    : IDownload(parent)
+{
+    const int n = std::min(urls.size(), files.size());
+    for (int i = 0; i < n; ++i)
+        m_pieces.append(qMakePair(urls.at(i), files.at(i)));
+    InitTimer();
+}
+
+HttpDownloadImpl::~HttpDownloadImpl()
+{
+    if (isRunning()) {
+        Stop();
+        wait();
+    }
+    m_speedTimer.stop();
+}
+
+void HttpDownloadImpl::setRetryScaleForTests(double scale)
+{
+    s_retryPermille = scale > 0 ? static_cast<int>(scale * 1000) : 1000;
+}
+
+void HttpDownloadImpl::AnalysisUrl(tagVideoInfo* info)
+{
+    if (!info)
+        return;
+    if (!info->segments) {
+        if (info->url && info->url[0])
+            m_pieces.append(qMakePair(QString::fromUtf8(info->url), m_outputPath));
+        return;
+    }
+    const QFileInfo out(m_outputPath);
+    const QString folder = out.absolutePath();
+    const QString base = out.completeBaseName();
+    const QString suffix = out.suffix();
+    int number = 1;
+    for (const tagVideoSegment* seg = info->segments; seg && seg->url; seg = seg->next, ++number) {
+        const QString file = suffix.isEmpty()
+                                 ? QStringLiteral("%1/%2_%3").arg(folder, base).arg(number)
+                                 : QStringLiteral("%1/%2_%3.%4").arg(folder, base).arg(number).arg(suffix);
+        m_pieces.append(qMakePair(QString::fromUtf8(seg->url), file));
+    }
+}
+
+void HttpDownloadImpl::InitTimer()
+{
+    m_speedTimer.setInterval(1000);
+    m_speedTimer.setSingleShot(false);
+    // started() and finished() come from the downloader's thread; the timer
+    // lives on the thread that made the downloader, so they arrive queued.
+    connect(this, &QThread::started, &m_speedTimer, QOverload<>::of(&QTimer::start));
+    connect(this, &QThread::finished, &m_speedTimer, &QTimer::stop);
+    connect(&m_speedTimer, &QTimer::timeout, this, &HttpDownloadImpl::SpeedCalc);
+}
+
+bool HttpDownloadImpl::CanBeSuspend()
+{
+    return true;
+}
+
+void HttpDownloadImpl::Suspend()
+{
+    m_suspended = true;
+    QMutexLocker lock(&m_lock);
+    if (m_current)
+        m_current->pauseDownload();
+}
+
+void HttpDownloadImpl::Resume()
+{
+    m_suspended = false;
+    QMutexLocker lock(&m_lock);
+    if (m_current)
+        m_current->resetDownload();
+}
+
+void HttpDownloadImpl::Stop()
+{
+    m_stop = true;
+    QMutexLocker lock(&m_lock);
+    if (m_current)
+        m_current->stopDownload();
+}
+
+int HttpDownloadImpl::Speed()
+{
+    return m_speed;
+}
+
+qint64 HttpDownloadImpl::Totol()
+{
+    return m_total;
+}
+
+qint64 HttpDownloadImpl::Progress()
+{
+    return m_progress;
+}
+
+QStringList HttpDownloadImpl::GetFileList()
+{
+    QStringList files;
+    for (const auto& piece : qAsConst(m_pieces))
+        files.append(piece.second);
+    return files;
+}
+
+QStringList HttpDownloadImpl::GetUrlList()
+{
+    QStringList urls;
+    for (const auto& piece : qAsConst(m_pieces))
+        urls.append(piece.first);
+    return urls;
+}
+
+void HttpDownloadImpl::SpeedCalc()
+{
+    QMutexLocker lock(&m_lock);
+    if (m_visitedFiles.empty()) {
+        m_speed = 0;
+        m_progress = 0;
+        return;
+    }
+    qint64 sum = 0;
+    for (const QString& file : m_visitedFiles) {
+        const qint64 size = sizeOnDisk(file);
+        if (size > 0)
+            sum += size;
+    }
+    const qint64 before = m_progress;
+    m_speed = sum > before ? static_cast<int>(std::min<qint64>(sum - before, INT_MAX)) : 0;
+    m_progress = sum;
+}
+
+bool HttpDownloadImpl::publish(FirewareDownImpl* t)
+{
+    QMutexLocker lock(&m_lock);
+    if (m_stop)
+        return false;
+    if (m_suspended)
+        t->pauseDownload();
+    m_current = t;
+    return true;
+}
+
+void HttpDownloadImpl::withdraw()
+{
+    QMutexLocker lock(&m_lock);
+    m_current = nullptr;
+}
+
+bool HttpDownloadImpl::sleepUnlessStopped(int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!m_stop) {
+        const qint64 left = ms - t.elapsed();
+        if (left <= 0)
+            return true;
+        msleep(static_cast<unsigned long>(std::min<qint64>(left, 50)));
+    }
+    return false;
+}
+
+void HttpDownloadImpl::finish(tagDownloadResult result)
+{
+    emit DownloadFinish(result);
+}
+
+void HttpDownloadImpl::run()
+{
+    if (m_pieces.isEmpty()) {
+        finish(DOWNLOAD_RESULT_FAILED);
+        return;
+    }
+    const bool networkUp = FirewareDownImpl::isNetworkConnect(AppSettings::reachabilityTestPage()) == 0;
+
+    // Sizes first. An unknown size (-1) counts as known but adds nothing.
+    m_total = 0;
+    bool anySize = false;
+    for (const auto& piece : qAsConst(m_pieces)) {
+        qint64 size = 0;
+        for (int i = 0; i < kSizeTries && size == 0; ++i) {
+            FirewareDownImpl probe;
+            if (!publish(&probe))
+                return;
+            size = probe.getDownloadFileSize(piece.first);
+            withdraw();
+        }
+        if (size > 0)
+            m_total += size;
+        if (size != 0)
+            anySize = true;
+        QMutexLocker lock(&m_lock);
+        m_visitedFiles.insert(piece.second);
+    }
+    if (m_stop)
+        return;
+    if (!anySize) {
+        finish(networkUp ? DOWNLOAD_RESULT_REANALYSE : DOWNLOAD_RESULT_FAILED);
+        return;
+    }
+
+    // The pieces, strictly in order.
+    int index = 0;
+    int failures = 0;
+    while (index < m_pieces.size()) {
+        if (m_stop)
+            return;
+        const auto& piece = m_pieces.at(index);
+        const qint64 before = sizeOnDisk(piece.second);
+        auto transfer = std::make_unique<FirewareDownImpl>();
+        if (!publish(transfer.get()))
+            return;
+        const int result = transfer->startDownload(piece.first, piece.second);
+        withdraw();
+        transfer.reset();
+
+        if (result == FirewareDownImpl::ResultFinished) {
+            ++index;
+            failures = 0;
+            continue;
+        }
+        while (m_suspended && !m_stop)
+            msleep(50);
+        if (m_stop)
+            return;
+        if (result == FirewareDownImpl::ResultPaused || result == FirewareDownImpl::ResultStopped
+            || result == FirewareDownImpl::ResultStoppedBeforeSize)
+            continue; // a suspension, not a failure: start again from the bytes on disk
+
+        if (FirewareDownImpl::isHttpStatusResult(result)) {
+            const int status = result - FirewareDownImpl::ResultHttpStatusBase;
+            if (isStaleAddress(status)) {
+                finish(DOWNLOAD_RESULT_REANALYSE);
+                return;
+            }
+            if (status >= 400 && status < 500 && status != 408 && status != 429) {
+                finish(DOWNLOAD_RESULT_FAILED);
+                return;
+            }
+        }
+        if (sizeOnDisk(piece.second) > before)
+            failures = 0;
+        if (++failures > kMaxPieceFailures) {
+            finish(DOWNLOAD_RESULT_FAILED);
+            return;
+        }
+        if (!sleepUnlessStopped(retryDelayMs(failures)))
+            return;
+    }
+    finish(DOWNLOAD_RESULT_OK);
+}
+
+} // namespace downloadSpace

@@ -1,0 +1,73 @@
+// Fetches the pieces of one task over HTTP or HTTPS, one after another.
+#ifndef REELKIT_HTTPDOWNLOADIMPL_H
+#define REELKIT_HTTPDOWNLOADIMPL_H
+
+#include "idownload.h"
+
+#include <QList>
+#include <QMutex>
+#include <QPair>
+#include <QTimer>
+
+#include <atomic>
+#include <set>
+
+class FirewareDownImpl;
+
+namespace downloadSpace {
+
+class HttpDownloadImpl : public IDownload
+{
+    Q_OBJECT
+public:
+    // Pieces from an analysis record (which is not kept) and the output path.
+    HttpDownloadImpl(tagVideoInfo* info, QString outputPath, QObject* parent = nullptr);
+    // Pieces from stored lists: one per index present in both.
+    HttpDownloadImpl(QStringList urls, QStringList files, QObject* parent = nullptr);
+    // The owner stops the downloader and waits for its thread first; a
+    // downloader destroyed while running is stopped and waited for here.
+    ~HttpDownloadImpl() override;
+
+    void run() override;
+    bool CanBeSuspend() override;
+    void Suspend() override;
+    void Resume() override;
+    void Stop() override;
+    int Speed() override;
+    qint64 Totol() override;
+    qint64 Progress() override;
+    QStringList GetFileList() override;
+    QStringList GetUrlList() override;
+
+    // Tests shorten the waits between failed tries of a piece (a scale for
+    // the 1..30 s back-off); 0 restores the default.
+    static void setRetryScaleForTests(double scale);
+
+public slots:
+    void SpeedCalc();
+
+private:
+    void AnalysisUrl(tagVideoInfo* info);
+    void InitTimer();
+    // Publishes t as the current transfer unless the stop flag is set.
+    bool publish(FirewareDownImpl* t);
+    void withdraw();
+    bool sleepUnlessStopped(int ms);
+    void finish(tagDownloadResult result);
+
+    FirewareDownImpl* m_current = nullptr;
+    QList<QPair<QString, QString>> m_pieces; // (address, local file)
+    QString m_outputPath;
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_suspended{false};
+    std::atomic<qint64> m_total{0};
+    std::atomic<qint64> m_progress{0};
+    std::atomic<int> m_speed{0};
+    QTimer m_speedTimer;
+    std::set<QString> m_visitedFiles;
+    QMutex m_lock; // guards m_current and m_visitedFiles
+};
+
+} // namespace downloadSpace
+
+#endif

@@ -1,0 +1,41 @@
+#include "idownload.h"
+
+#include "firewaredownimpl.h"
+#include "httpdownloadimpl.h"
+#include "rtmpdownloadimpl.h"
+
+IDownload::IDownload(QObject* parent)
+    : QThread(parent)
+{
+}
+
+IDownload::~IDownload() = default;
+
+bool IDownload::isNetworkConnect(QString url)
+{
+    return FirewareDownImpl::isNetworkConnect(url) == 0;
+}
+
+IDownload* CreateDownloadObject(tagVideoInfo* info, QString outputPath)
+{
+    if (!info)
+        return nullptr;
+    switch (info->protocol) {
+    case VIDEO_PROTOCOL_HTTP:
+        return new downloadSpace::HttpDownloadImpl(info, outputPath, nullptr);
+    case VIDEO_PROTOCOL_RTMP:
+        return new downloadSpace::RtmpDownloadImpl(info, outputPath, nullptr);
+    default:
+        return nullptr;
+    }
+}
+
+IDownload* CreateDownloadObject(QStringList urls, QStringList files)
+{
+    return new downloadSpace::HttpDownloadImpl(urls, files, nullptr);
+}
+
+void ReleaseDownloadObject(IDownload* download)
+{
+    delete download;
+}

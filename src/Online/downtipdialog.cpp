@@ -1,0 +1,53 @@
+#include "downtipdialog.h"
+
+#include "qimagebutton.h"
+#include "qovanutil.h"
+
+DownTipDialog::DownTipDialog(QWidget* parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("DownTipDialog"));
+    // No window type among the flags: the tip stays a child of its page.
+    setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setFixedSize(200, 31);
+
+    const QString res = QOvanUtil::getResourcePath();
+    m_btnTipDown = new QImageButton(this);
+    m_btnTipDown->setObjectName(QStringLiteral("m_btnTipDown"));
+    m_btnTipDown->setBtnImage(res + QStringLiteral("/image/button_download.png"));
+    m_btnTipDown->setTextPOS(8, 0);
+    m_btnTipDown->setBtnText(tr("Download"));
+    m_btnTipDown->move(0, 0);
+
+    m_btnTipClose = new QImageButton(this);
+    m_btnTipClose->setObjectName(QStringLiteral("m_btnTipClose"));
+    m_btnTipClose->setBtnImage(res + QStringLiteral("/image/Download_buttonclose.png"));
+    m_btnTipClose->move(m_btnTipDown->width(), 0);
+
+    connect(m_btnTipDown, &QPushButton::clicked, this, &DownTipDialog::OnBtnDown);
+    connect(m_btnTipClose, &QPushButton::clicked, this, &DownTipDialog::OnBtnClose);
+}
+
+DownTipDialog::~DownTipDialog()
+{
+    delete m_btnTipDown;
+    delete m_btnTipClose;
+}
+
+void DownTipDialog::setUrl(QString url)
+{
+    m_url = url;
+}
+
+void DownTipDialog::OnBtnDown()
+{
+    if (!m_url.isEmpty())
+        emit emitUrl(m_url);
+}
+
+void DownTipDialog::OnBtnClose()
+{
+    hide();
+    emit emitClose();
+}

@@ -1,0 +1,165 @@
+// The application's main window: frameless, with a painted title band, its own
+// window buttons, the "Download" / "Online Video" mode tabs, a tray icon with
+// its menu and the "Menu" button; below the band it holds the switchboard.
+// Its close flow asks the close question, hides to the tray or runs the exit.
+#ifndef REELKIT_MAINWINDOW_H
+#define REELKIT_MAINWINDOW_H
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QSystemTrayIcon>
+
+namespace Ui {
+class MainWindow;
+}
+class QAction;
+class QMenu;
+class QSessionManager;
+class CloseTipDialog;
+class MainSelectWidget;
+
+// True once the shutdown has finished and the main window may really close.
+extern bool closeOk;
+
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+public:
+    // Resize zones of the window's edges (each band 5 pixels wide).
+    enum CursorAndState {
+        CURSOR_NONE = 0,
+        CURSOR_LEFT = 1,
+        CURSOR_TOP_LEFT = 2,
+        CURSOR_TOP = 3,
+        CURSOR_TOP_RIGHT = 4,
+        CURSOR_RIGHT = 5,
+        CURSOR_BOTTOM_RIGHT = 6,
+        CURSOR_BOTTOM = 7,
+        CURSOR_BOTTOM_LEFT = 8
+    };
+    Q_ENUM(CursorAndState)
+
+    explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // The zone under a pointer at pos (window coordinates) of a window of that
+    // size, with the pointer's distances to the zone's vertical (dx) and
+    // horizontal (dy) edge.
+    static CursorAndState zoneAt(const QSize& size, const QPoint& pos, int* dx = nullptr, int* dy = nullptr);
+    static Qt::CursorShape cursorOf(CursorAndState zone);
+    // The geometry after dragging a zone's edges to the pointer (global
+    // coordinates); the left, right and top edges stop before the window would
+    // get narrower or lower than the minimum plus 2, the bottom edge follows.
+    // A null rectangle for zone 0 or an unknown zone.
+    static QRect resizedGeometry(const QRect& current, CursorAndState zone, const QPoint& pointer, int dx, int dy,
+                                 const QSize& minimum);
+    // Where the mode tabs go in a window of that width.
+    static int downTabX(int windowWidth, int downTabWidth) { return windowWidth / 2 - downTabWidth - 10; }
+    static int onlineTabX(int windowWidth) { return windowWidth / 2 + 5; }
+
+    MainSelectWidget* selectWidget() const { return m_mainSelectWidget; }
+    CloseTipDialog* closeTipDialog() const { return m_closeTipDialog; }
+    QSystemTrayIcon* trayIcon() const { return m_trayIcon; }
+    QMenu* mainMenu() const { return m_mainMenu; }
+    QMenu* trayMenu() const { return m_trayMenu; }
+    QAction* quitAction() const { return m_actionQuit; }
+    bool isExiting() const { return m_exiting; }
+    bool isMaximizedByButton() const { return m_isMaximized; }
+
+    // Whether hiding into the tray leaves a way back: a system tray is there
+    // and shows our icon.
+    bool canHideToTray() const;
+    // Tests only: pretend a system tray is (1) or is not (0) available; -1
+    // asks the desktop again.
+    static void setTrayAvailableForTesting(int available);
+
+    // A second start of the program asked for this window.
+    void bringToFront();
+    // The session or the system ends the program: the unfinished downloads are
+    // saved without asking, then the window goes.
+    void endSession();
+
+signals:
+    void emitOnBtnDown();
+    void emitOnBtnOnline();
+    // The shutdown has finished: the application should leave its event loop.
+    void emitQuit();
+
+public slots:
+    void iconActivated(QSystemTrayIcon::ActivationReason reason);
+    void OnBtnClose();
+    void OnBtnMaxSize();
+    void OnBtnAbout();
+    void OnBtnSetting();
+    void OnBtnDown();
+    void OnBtnOnline();
+    void CloseWind();
+    void OnActionPreferences();
+    void OnActionSupport();
+    void OnActionCheckUpdate();
+    void OnActionHelp();
+    void OnActionProduct();
+    void OnActionAbout();
+    void OnActionQuit();
+    void WebViewCLoseOK();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private slots:
+    void onCommitData(QSessionManager& manager);
+
+private:
+    void InitSystemTray();
+    void InitContrl();
+    void InitBtn();
+    void InitMenu();
+    void updateWidgetText();
+    void AdjustButtonPos();
+    void setCursorAndState(const QPoint& pos);
+    void setFrameGeomtry(const QPoint& globalPos);
+    // The exit proper: plug-ins off, then the switchboard's teardown.
+    void exitApplication();
+
+    Ui::MainWindow* ui;
+    CursorAndState m_cursorState = CURSOR_NONE;
+    QSystemTrayIcon* m_trayIcon = nullptr;
+    QMenu* m_trayMenu = nullptr;
+    QAction* m_actionHide = nullptr;
+    QAction* m_actionShow = nullptr;
+    QAction* m_actionQuit = nullptr;
+    QMenu* m_mainMenu = nullptr;
+    QAction* m_actionPreferences = nullptr;
+    QAction* m_actionSupport = nullptr;
+    QAction* m_actionUpdate = nullptr;
+    QAction* m_actionHelp = nullptr;
+    QAction* m_actionProduct = nullptr;
+    QAction* m_actionAbout = nullptr;
+    QAction* m_actionMenuQuit = nullptr;
+    int m_resizeDx = 0;
+    int m_resizeDy = 0;
+    bool m_isMaximized = false;
+    QPoint m_pressOffset;
+    QRect m_normalGeometry;
+    bool m_mousePressed = false;
+    MainSelectWidget* m_mainSelectWidget = nullptr;
+    CloseTipDialog* m_closeTipDialog = nullptr;
+    // Between the switchboard accepting the exit and the end of the shutdown.
+    bool m_exiting = false;
+    // While the Downloading page may be asking whether to quit.
+    bool m_askingExit = false;
+    // The shutdown has run (the switchboard and the player are gone).
+    bool m_closed = false;
+
+    static int s_trayOverride;
+};
+
+#endif
