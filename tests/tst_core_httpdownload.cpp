@@ -14,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QTcpServer>
 
 #include <cstdlib>
 #include <cstring>
@@ -78,6 +79,7 @@ private slots:
     void hlsSegmentsBecomePieceFiles();
     void completePiecesFinishAtOnce();
     void stopDuringSuspensionEndsSilently();
+    void stopDuringReachabilityTestEndsSilently();
     void suspendAndResumeFinishIdentical();
     void noRemoteSize_data();
     void noRemoteSize();
@@ -290,6 +292,28 @@ void HttpDownloadTest::stopDuringSuspensionEndsSilently()
     QVERIFY(t.elapsed() < 1000);
     QTest::qWait(50);
     QCOMPARE(finished.count(), 0);
+}
+
+void HttpDownloadTest::stopDuringReachabilityTestEndsSilently()
+{
+    // A server that takes connections and never answers.
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost));
+    AppSettings::setReachabilityTestPage(QStringLiteral("http://127.0.0.1:%1/").arg(silent.serverPort()));
+    std::unique_ptr<IDownload> d(CreateDownloadObject(QStringList{m_server.url(QStringLiteral("big.bin"))},
+                                                      QStringList{local(QStringLiteral("unreached.bin"))}));
+    QSignalSpy finished(d.get(), &IDownload::DownloadFinish);
+    QSignalSpy ended(d.get(), &QThread::finished);
+    d->start();
+    QTest::qWait(300);
+    QElapsedTimer t;
+    t.start();
+    d->Stop();
+    QVERIFY(ended.count() == 1 || ended.wait(1500));
+    QVERIFY(t.elapsed() < 1500);
+    QTest::qWait(50);
+    QCOMPARE(finished.count(), 0);
+    QVERIFY(!QFileInfo::exists(local(QStringLiteral("unreached.bin"))));
 }
 
 void HttpDownloadTest::suspendAndResumeFinishIdentical()

@@ -34,7 +34,7 @@ private slots:
     void completeFileFinishesWithoutWriting();
     void slicesResumeWhereTheLastEnded();
     void noSlicesWhereRangesAreIgnored();
-    void sizeOfSparseFileOver4GiB();
+    void sizeRequests();
     void stopWhileSizeUnknown();
     void unopenableFileFailsAtOnce();
     void reachabilityTest();
@@ -63,7 +63,10 @@ void TransferTest::initTestCase()
     // Throttled and without byte ranges: nothing a slice could continue.
     QVERIFY2(m_server.start(QStringLiteral(
                  "location /slownorange/ { limit_rate 256k; max_ranges 0;"
-                 " rewrite ^/slownorange/(.*)$ /$1 break; }\n")),
+                 " rewrite ^/slownorange/(.*)$ /$1 break; }\n"
+                 // Addresses signed for GET only refuse HEAD.
+                 "location /nohead/ { if ($request_method = HEAD) { return 403; }"
+                 " rewrite ^/nohead/(.*)$ /$1 break; }\n")),
              qPrintable(m_server.errorText()));
     m_clip = MediaFixtures::patternBytes(3 * 1024 * 1024 + 17, 7);
     m_small = MediaFixtures::patternBytes(1024 * 1024, 9);
@@ -293,17 +296,36 @@ void TransferTest::noSlicesWhereRangesAreIgnored()
     const QString path = localPath(QStringLiteral("unsliced.bin"));
     writeLocal(QStringLiteral("unsliced.bin"), m_small.left(100000));
     FirewareDownImpl t;
-    QCOMPARE(t.startDownload(m_server.url(QStringLiteral("slownorange/small.bin?unsliced")), path), 0);
+    std::atomic<int> result{12345};
+    QThread* worker = runOnThread([&] {
+        result = t.startDownload(m_server.url(QStringLiteral("slownorange/small.bin?unsliced")), path);
+    });
+    const bool ended = worker->wait(20000);
+    if (!ended) {
+        t.stopDownload();
+        worker->wait();
+    }
+    delete worker;
+    QVERIFY2(ended, "the transfer kept starting over");
+    QCOMPARE(int(result), 0);
     QVERIFY(readAll(path) == m_small);
     QCOMPARE(accessLogLines(QStringLiteral("GET /slownorange/small.bin?unsliced")).size(), 1);
 }
 
-void TransferTest::sizeOfSparseFileOver4GiB()
+void TransferTest::sizeRequests()
 {
     FirewareDownImpl t;
+    // Over 4 GiB, exact (a sparse file: nothing is transferred).
     QCOMPARE(t.getDownloadFileSize(m_server.url(QStringLiteral("big.bin"))), 5LL * 1024 * 1024 * 1024 + 123);
+    QCOMPARE(t.getDownloadFileSize(m_server.url(QStringLiteral("redirect/small.bin"))), qint64(m_small.size()));
     QCOMPARE(t.getDownloadFileSize(m_server.url(QStringLiteral("status/404"))), qint64(0));
     QCOMPARE(t.lastHttpStatus(), 404L);
+    QCOMPARE(t.getDownloadFileSize(m_server.url(QStringLiteral("loop"))), qint64(0));
+    // HEAD refused: the first byte of a GET tells the size.
+    QCOMPARE(t.getDownloadFileSize(m_server.url(QStringLiteral("nohead/small.bin"))), qint64(m_small.size()));
+    FirewareDownImpl whole;
+    QCOMPARE(whole.startDownload(m_server.url(QStringLiteral("nohead/small.bin")), localPath(QStringLiteral("nohead.bin"))), 0);
+    QVERIFY(readAll(localPath(QStringLiteral("nohead.bin"))) == m_small);
 }
 
 void TransferTest::stopWhileSizeUnknown()

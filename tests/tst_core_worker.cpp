@@ -139,7 +139,9 @@ Result resultOf(const QSignalSpy& spy)
 {
     Result r;
     const QList<QVariant> args = spy.first();
-    r.info = qvariant_cast<VideoInfo*>(args.at(0));
+    // The record travels as the registered type "VideoInfo*".
+    if (args.at(0).userType() == QMetaType::type("VideoInfo*"))
+        r.info = *static_cast<VideoInfo* const*>(args.at(0).constData());
     r.state = args.at(1).toInt();
     r.sizes = qvariant_cast<QList<unsigned long>>(args.at(2));
     return r;
@@ -165,6 +167,7 @@ private slots:
     void cancelWhileLoginPending();
     void deleteWhileLoginPending();
     void restartSilencesThePreviousRun();
+    void utilThreadWaitsWithALimit();
 
 private:
     NginxServer m_server;
@@ -297,11 +300,12 @@ void WorkerTest::emptyAddressReportsNothing()
 
 void WorkerTest::loginCallbackWithoutContext()
 {
-    char* user = reinterpret_cast<char*>(0x1);
-    char* password = reinterpret_cast<char*>(0x1);
+    char untouched[] = "untouched";
+    char* user = untouched;
+    char* password = untouched;
     QCOMPARE(DownloadingAnalyThread::LoginCallback(&user, &password, nullptr), -1);
-    QCOMPARE(user, reinterpret_cast<char*>(0x1));
-    QCOMPARE(password, reinterpret_cast<char*>(0x1));
+    QVERIFY(user == untouched);
+    QVERIFY(password == untouched);
 }
 
 void WorkerTest::cancelWhileLoginPending()
@@ -339,7 +343,10 @@ void WorkerTest::deleteWhileLoginPending()
     timer.start();
     delete worker;
     QVERIFY(timer.elapsed() < 1000);
-    QTRY_COMPARE_WITH_TIMEOUT(Fake::releases.load(), 1, 5000);
+    // Shutdown can still wait for the run that no worker holds any more.
+    QVERIFY(DownloadingAnalyThread::WaitForAllJobs(5000));
+    QCOMPARE(DownloadingAnalyThread::RunningJobs(), 0);
+    QCOMPARE(Fake::releases.load(), 1);
     QCOMPARE(Fake::calls.load(), 1);
     QCOMPARE(Fake::records.load(), 1);
 }
@@ -363,7 +370,55 @@ void WorkerTest::restartSilencesThePreviousRun()
     QCOMPARE(r.state, 0);
     QCOMPARE(r.sizes, QList<unsigned long>{9});
     Fake::release(&r.info);
-    QTRY_COMPARE(Fake::releases.load(), Fake::records.load());
+    QVERIFY(DownloadingAnalyThread::WaitForAllJobs(5000));
+    QCOMPARE(Fake::releases.load(), Fake::records.load());
+}
+
+namespace {
+// A run that asks the main thread something (blocking) and then works a while.
+class AskingThread : public QUtilThread
+{
+public:
+    QObject* desk = nullptr;
+    int workMs = 0;
+    std::atomic<bool> answered{false};
+    ~AskingThread() override { Stop(10000); }
+
+protected:
+    void OnExecute() override
+    {
+        QMetaObject::invokeMethod(desk, [this] { answered = true; }, Qt::BlockingQueuedConnection);
+        QThread::msleep(static_cast<unsigned long>(workMs));
+    }
+};
+} // namespace
+
+void WorkerTest::utilThreadWaitsWithALimit()
+{
+    QObject desk;
+    AskingThread t;
+    t.desk = &desk;
+    t.workMs = 600;
+    QVERIFY(t.Start());
+    const pthread_t first = t.ThreadId();
+    // The wait gives up at its limit; the main thread's events go on meanwhile,
+    // so the run's blocking question is answered during the wait.
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(!t.Stop(100));
+    QVERIFY(timer.elapsed() < 400);
+    QVERIFY(t.answered.load());
+    QVERIFY(t.IsRunning());
+    QVERIFY(t.Stop(5000));
+    QVERIFY(!t.IsRunning());
+    QVERIFY(pthread_equal(t.ThreadId(), first)); // still readable after the end
+
+    // A new start waits for nothing when the last run has ended.
+    t.workMs = 0;
+    t.answered = false;
+    QVERIFY(t.Start());
+    QVERIFY(t.Stop(5000));
+    QVERIFY(t.answered.load());
 }
 
 REELKIT_TEST_MAIN_CORE(WorkerTest)

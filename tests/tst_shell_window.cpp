@@ -16,6 +16,7 @@
 #include "onlinebottomwidget.h"
 #include "onlineheadtabwidget.h"
 #include "onlineheadtoolwidget.h"
+#include "onlinewebwidget.h"
 #include "pasteurlwidget.h"
 #include "preferences.h"
 #include "qimagebutton.h"
@@ -163,6 +164,7 @@ private slots:
     void shownPageFollowsTabAndCount();
     void storedListsComeBackAtStart();
     void browserModeSwitch();
+    void browserRouting();
     void exitTearsBrowserPagesDown_data();
     void exitTearsBrowserPagesDown();
 
@@ -406,6 +408,63 @@ void ShellWindowTest::browserModeSwitch()
     }
 }
 
+void ShellWindowTest::browserRouting()
+{
+    for (const char* name : {"a", "b", "c"})
+        QVERIFY(m_server.writeFile(QStringLiteral("pages/%1.html").arg(QLatin1String(name)),
+                                   QByteArray("<html><head><title>") + name + "</title></head><body>page</body></html>"));
+    MainSelectWidget board;
+    board.show();
+    board.OnBtnOnline();
+    OnlineHeadTabWidget* strip = board.onlineTabWidget();
+    QCOMPARE(strip->tabCount(), 1);
+    QVERIFY(!strip->getBtnWebTab()->getWidget());
+
+    // An address typed for the empty tab gets a page bound to that tab...
+    board.OnlineOpenUrl(m_server.url(QStringLiteral("pages/a.html")));
+    QCOMPARE(board.webWidgets().size(), 1);
+    QPointer<OnlineWebWidget> first = board.webWidgets().first();
+    QCOMPARE(board.currentWebWidget(), static_cast<QWidget*>(first.data()));
+    QCOMPARE(strip->getBtnWebTab()->getWidget(), static_cast<QWidget*>(first.data()));
+    QVERIFY(board.onlineBottomWidget()->getWebTabWidgetHide());
+    QVERIFY(first->isVisible());
+    // ... and the next one loads into the same page.
+    board.OnlineOpenUrl(m_server.url(QStringLiteral("pages/b.html")));
+    QCOMPARE(board.webWidgets().size(), 1);
+
+    // A link for a new window: a new tab and page, the page it came from hidden.
+    emit first->openUrl(QUrl(m_server.url(QStringLiteral("pages/c.html"))));
+    QCOMPARE(board.webWidgets().size(), 2);
+    QCOMPARE(strip->tabCount(), 2);
+    QPointer<OnlineWebWidget> second = board.webWidgets().last();
+    QCOMPARE(board.currentWebWidget(), static_cast<QWidget*>(second.data()));
+    QVERIFY(!first->isVisible());
+
+    // Each page's download tip feeds the Downloading page.
+    emit second->emitDownUrl(m_failingUrl);
+    QCOMPARE(board.downloadingWidget()->barCount(), 1);
+
+    // Closing the tab on show deletes its page; nothing points at it afterwards.
+    strip->tabAt(1)->OnClose();
+    QCOMPARE(board.webWidgets().size(), 1);
+    QTRY_VERIFY(second.isNull());
+    QVERIFY(board.currentWebWidget() != nullptr || board.onlineBottomWidget()->getWebTabWidgetHide());
+    board.OnRefreshPage();
+    board.OnPrevPage();
+    board.OnAfterPage();
+
+    // Closing the last page brings the start page back.
+    strip->tabAt(0)->OnClose();
+    QTRY_VERIFY(first.isNull());
+    QVERIFY(board.webWidgets().isEmpty());
+    QVERIFY(!board.currentWebWidget());
+    QVERIFY(!board.onlineBottomWidget()->getWebTabWidgetHide());
+    QCOMPARE(strip->tabCount(), 1);
+    board.OnRefreshPage();
+    board.OnPrevPage();
+    board.OnAfterPage();
+}
+
 void ShellWindowTest::exitTearsBrowserPagesDown_data()
 {
     QTest::addColumn<int>("pages");
@@ -590,7 +649,7 @@ void ShellWindowTest::closeFlow_data()
     QTest::newRow("close request exits") << false << false << true << "close" << "" << "ends";
     QTest::newRow("question: exit") << true << true << true << "button" << "exit" << "ends";
     QTest::newRow("question: tray") << true << false << true << "button" << "tray" << "hidden";
-    QTest::newRow("question: tray without a tray") << true << false << false << "button" << "tray" << "ends";
+    QTest::newRow("question without a tray") << true << true << false << "button" << "exit" << "ends";
     QTest::newRow("question: exit, do not ask again") << true << true << true << "button" << "exitForGood" << "ends";
     QTest::newRow("question: cancel") << true << false << true << "button" << "cancel" << "stays";
     QTest::newRow("close request asks") << true << false << true << "close" << "cancel" << "stays";
@@ -630,6 +689,11 @@ void ShellWindowTest::closeFlow()
     auto* question = window.findChild<QDialog*>(QStringLiteral("CloseTipDialog"));
     const bool asks = closeTip && (via == QLatin1String("button") || via == QLatin1String("close"));
     QCOMPARE(question && question->isVisible(), asks);
+    if (asks && !trayThere) {
+        // Without a tray the question offers only the exit.
+        QVERIFY(!question->findChild<QRadioButton*>(QStringLiteral("m_btnRadioMin"))->isEnabled());
+        QVERIFY(question->findChild<QRadioButton*>(QStringLiteral("m_btnRadioExit"))->isChecked());
+    }
     if (asks) {
         if (answer == QLatin1String("cancel")) {
             QMetaObject::invokeMethod(question, "OnClose");

@@ -65,6 +65,9 @@ int run(int argc, char* argv[])
 
     BootWidget splash;
     splash.exec();
+    // Ended (by a signal) while the splash was up.
+    if (window.hasFinished())
+        return 0;
 
     window.setAttribute(Qt::WA_NoSystemBackground);
     centreOnScreen(&window);

@@ -21,6 +21,7 @@
 #include <QMetaType>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRadioButton>
 #include <QScreen>
 #include <QSessionManager>
 #include <QUrl>
@@ -338,6 +339,17 @@ void MainWindow::OnBtnClose()
         if (!m_closeTipDialog) {
             m_closeTipDialog = new CloseTipDialog(this);
             connect(m_closeTipDialog, &CloseTipDialog::emitResult, this, &MainWindow::CloseWind);
+        }
+        if (!canHideToTray()) {
+            // Without a tray the window could not come back from it: the
+            // question offers only what closing will do.
+            auto* toTray = m_closeTipDialog->findChild<QRadioButton*>(QStringLiteral("m_btnRadioMin"));
+            auto* exit = m_closeTipDialog->findChild<QRadioButton*>(QStringLiteral("m_btnRadioExit"));
+            if (toTray && exit) {
+                exit->setChecked(true);
+                toTray->setEnabled(false);
+                toTray->setToolTip(tr("No system tray is available on this desktop."));
+            }
         }
         m_closeTipDialog->show();
         m_closeTipDialog->raise();

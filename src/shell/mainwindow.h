@@ -64,6 +64,8 @@ public:
     QMenu* trayMenu() const { return m_trayMenu; }
     QAction* quitAction() const { return m_actionQuit; }
     bool isExiting() const { return m_exiting; }
+    // The shutdown has run to its end.
+    bool hasFinished() const { return m_closed; }
     bool isMaximizedByButton() const { return m_isMaximized; }
 
     // Whether hiding into the tray leaves a way back: a system tray is there

@@ -8,6 +8,8 @@
 #include <QStandardPaths>
 #include <QUuid>
 
+#include <cstdlib>
+
 namespace {
 QTemporaryDir* s_home = nullptr;
 
@@ -20,9 +22,16 @@ void linkInto(const QString& from, const QString& to)
 
 namespace TestEnv {
 
+void removeHome()
+{
+    delete s_home; // removes the folder and everything the test left in it
+    s_home = nullptr;
+}
+
 void prepareProcess()
 {
     s_home = new QTemporaryDir(QDir::tempPath() + QStringLiteral("/reelkit-test-XXXXXX"));
+    std::atexit(removeHome);
     const QByteArray h = s_home->path().toUtf8();
     qputenv("HOME", h);
     qputenv("XDG_CONFIG_HOME", h + "/.config");

@@ -320,7 +320,9 @@ QImage paintFrame(const PictureRow& row, int frame, int fw)
     } else if (look == QLatin1String("tab")) {
         // Tab sprite: normal, hover, selected (pressed), disabled.
         const QColor base = option(row, "color", kTeal);
-        QColor fill = state == 0 ? base.darker(115) : state == 1 ? base : state == 2 ? QColor(250, 250, 250) : kGrey;
+        // Some tab bars show the active tab through the disabled frame: "disabled" colours it.
+        QColor fill = state == 0 ? base.darker(115) : state == 1 ? base : state == 2 ? QColor(250, 250, 250)
+                                                                                    : option(row, "disabled", kGrey);
         p.setPen(Qt::NoPen);
         p.setBrush(fill);
         p.drawRoundedRect(r.adjusted(0, 0, 0, radius), radius, radius);

@@ -26,6 +26,24 @@ constexpr int kAnalysisCalls = 5;          // the first call and up to four furt
 constexpr int kLoginEmitWaitMs = 10000;    // how long the destructor lets a login request finish
 std::atomic<IVideoPlugins*> s_testPlugins{nullptr};
 
+// Runs that have not ended yet, whoever holds them.
+QMutex s_liveLock;
+QWaitCondition s_liveChanged;
+int s_liveRuns = 0;
+
+void runStarted()
+{
+    QMutexLocker l(&s_liveLock);
+    ++s_liveRuns;
+}
+
+void runEnded()
+{
+    QMutexLocker l(&s_liveLock);
+    --s_liveRuns;
+    s_liveChanged.wakeAll();
+}
+
 IVideoPlugins* currentPlugins()
 {
     if (IVideoPlugins* p = s_testPlugins.load())
@@ -85,6 +103,7 @@ struct DownloadingAnalyThread::Job
 
     // the login exchange
     bool emittingLogin = false;
+    bool loginPending = false; // answers count only while a request waits for one
     bool loginAnswered = false;
     bool loginCancelled = false;
     QString userName;
@@ -126,6 +145,7 @@ struct DownloadingAnalyThread::Job
         loginAnswered = false;
         wipe(userName);
         wipe(password);
+        loginPending = true;
         emittingLogin = true;
         l.unlock();
         // The owner stays alive while emittingLogin is set: its destructor waits for it.
@@ -135,6 +155,7 @@ struct DownloadingAnalyThread::Job
         changed.wakeAll();
         while (!loginAnswered && !cancelled && owner)
             changed.wait(&lock, 200);
+        loginPending = false;
         if (!loginAnswered || loginCancelled || cancelled)
             return false;
         user = userName;
@@ -266,7 +287,7 @@ bool joinByList(IVideoPlugins* plugins, const QString& output, const QStringList
 {
     // A line break cannot be written inside a list line at all: such pieces are
     // listed through links with plain names in a private folder.
-    QTemporaryDir linkDir(QDir::tempPath() + QStringLiteral("/reelkit-join-XXXXXX"));
+    std::unique_ptr<QTemporaryDir> linkDir;
     QFile list;
     if (!createListFile(output, list))
         return false;
@@ -276,9 +297,11 @@ bool joinByList(IVideoPlugins* plugins, const QString& output, const QStringList
         if (hasControlCharacter(path)) {
             QString suffix = QFileInfo(path).suffix();
             suffix.remove(QRegularExpression(QStringLiteral("[^A-Za-z0-9]")));
-            const QString link = linkDir.path() + QStringLiteral("/piece%1%2").arg(i + 1).arg(
+            if (!linkDir)
+                linkDir.reset(new QTemporaryDir(QDir::tempPath() + QStringLiteral("/reelkit-join-XXXXXX")));
+            const QString link = linkDir->path() + QStringLiteral("/piece%1%2").arg(i + 1).arg(
                 suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix.left(16));
-            ok = linkDir.isValid() && QFile::link(path, link);
+            ok = linkDir->isValid() && QFile::link(path, link);
             path = link;
         }
         if (ok)
@@ -466,6 +489,10 @@ void DownloadingAnalyThread::setLoginInfo(QString userName, QString password)
         return;
     }
     QMutexLocker l(&m_job->lock);
+    if (!m_job->loginPending) {
+        wipe(password);
+        return;
+    }
     m_job->userName = userName;
     m_job->password = password;
     m_job->loginAnswered = true;
@@ -479,6 +506,8 @@ void DownloadingAnalyThread::setLoginCancelled()
     if (!m_job)
         return;
     QMutexLocker l(&m_job->lock);
+    if (!m_job->loginPending)
+        return;
     m_job->loginAnswered = true;
     m_job->loginCancelled = true;
     m_job->changed.wakeAll();
@@ -518,5 +547,42 @@ std::function<void()> DownloadingAnalyThread::PrepareRun()
     // The run holds its own share of the job and never reaches this object
     // except through the job's guarded owner pointer.
     JobPtr job = m_job;
-    return [job] { runJob(job); };
+    runStarted();
+    struct EndMark {
+        ~EndMark() { runEnded(); }
+    };
+    auto mark = std::make_shared<EndMark>();
+    return [job, mark]() mutable {
+        runJob(job);
+        // What the run holds goes before the end is announced.
+        job.reset();
+        mark.reset();
+    };
+}
+
+int DownloadingAnalyThread::RunningJobs()
+{
+    QMutexLocker l(&s_liveLock);
+    return s_liveRuns;
+}
+
+bool DownloadingAnalyThread::WaitForAllJobs(int msecs)
+{
+    const bool canProcessEvents = QAbstractEventDispatcher::instance() != nullptr;
+    QElapsedTimer timer;
+    timer.start();
+    for (;;) {
+        {
+            QMutexLocker l(&s_liveLock);
+            if (s_liveRuns == 0)
+                return true;
+            if (timer.elapsed() >= msecs)
+                return false;
+            s_liveChanged.wait(&s_liveLock, 10);
+            if (s_liveRuns == 0)
+                return true;
+        }
+        if (canProcessEvents)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
 }

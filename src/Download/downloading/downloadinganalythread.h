@@ -49,7 +49,8 @@ public:
     void Cancel();
 
     // The answer to showLoginDlg(): the user name and password typed. Two empty
-    // strings count as a cancelled login.
+    // strings count as a cancelled login. An answer while no request of the
+    // current run waits for one is ignored.
     void setLoginInfo(QString userName, QString password);
     // The user cancelled the login: the analysis tries no further.
     void setLoginCancelled();
@@ -58,6 +59,12 @@ public:
     static int LoginCallback(char** userName, char** password, void* context);
     // Registers the types the signals carry ("VideoInfo*", "QList<unsigned long>").
     static void registerMetaTypes();
+
+    // Runs of every worker still going on, also those whose worker is gone.
+    static int RunningJobs();
+    // Shutdown: waits at most msecs (processing events) until no run is left,
+    // so that the libraries they use can be shut down after them.
+    static bool WaitForAllJobs(int msecs);
 
     // Tests run the worker over a plug-in table of their own (null: the library's).
     static void setPluginsForTesting(IVideoPlugins* plugins);

@@ -117,6 +117,7 @@ size_t headerFunc(char* data, size_t size, size_t count, void* user)
 int stopOnlyProgress(void* object, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 {
     const auto* flag = static_cast<const std::atomic<bool>*>(object);
+    // Without a flag there is nobody to ask: abort.
     return (!flag || flag->load()) ? 1 : 0;
 }
 
@@ -213,12 +214,19 @@ bool FirewareDownImpl::waitUnlessStopped(int ms) const
 
 int FirewareDownImpl::isNetworkConnect(QString url)
 {
+    return isNetworkConnect(url, nullptr);
+}
+
+int FirewareDownImpl::isNetworkConnect(QString url, const std::atomic<bool>* stop)
+{
     const QByteArray u = url.toUtf8();
     if (u.isEmpty())
         return -1;
     QElapsedTimer budget;
     budget.start();
     for (int i = 0; i < kProbeTries && budget.elapsed() < kProbeBudgetMs; ++i) {
+        if (stop && stop->load())
+            return -1;
         CURL* curl = curl_easy_init();
         if (!curl)
             return -1;
@@ -226,6 +234,11 @@ int FirewareDownImpl::isNetworkConnect(QString url)
         curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
         curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kProbeConnectTimeoutS);
         curl_easy_setopt(curl, CURLOPT_TIMEOUT, kProbeTimeoutS);
+        if (stop) {
+            curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+            curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, stopOnlyProgress);
+            curl_easy_setopt(curl, CURLOPT_XFERINFODATA, stop);
+        }
         const CURLcode code = curl_easy_perform(curl);
         curl_easy_cleanup(curl);
         if (code == CURLE_OK)

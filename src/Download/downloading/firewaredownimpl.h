@@ -42,8 +42,10 @@ public:
     // The HTTP status of the last size request or slice; 0 when none arrived.
     long lastHttpStatus() const { return m_lastHttpStatus; }
 
-    // 0 when the address answers at all, -1 otherwise.
+    // 0 when the address answers at all, -1 otherwise. With a stop flag, the
+    // test gives up (-1) as soon as the flag is set.
     static int isNetworkConnect(QString url);
+    static int isNetworkConnect(QString url, const std::atomic<bool>* stop);
     // "host:port" of the system's proxy for the address, or an empty buffer.
     static void GetSystemProxy(char* buffer, unsigned long length, const char* url);
 

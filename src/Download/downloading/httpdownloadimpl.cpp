@@ -225,7 +225,9 @@ void HttpDownloadImpl::run()
         finish(DOWNLOAD_RESULT_FAILED);
         return;
     }
-    const bool networkUp = FirewareDownImpl::isNetworkConnect(AppSettings::reachabilityTestPage()) == 0;
+    const bool networkUp = FirewareDownImpl::isNetworkConnect(AppSettings::reachabilityTestPage(), &m_stop) == 0;
+    if (m_stop)
+        return;
 
     // Sizes first. An unknown size (-1) counts as known but adds nothing.
     m_total = 0;

@@ -364,6 +364,16 @@ QString VideoProgressBar::downInfoText() const
     return ui->m_labDownInfo->text();
 }
 
+float VideoProgressBar::progressValue() const
+{
+    return ui->m_progressBar->getValue();
+}
+
+void VideoProgressBar::adoptDownloaderForTesting(IDownload* downloader)
+{
+    startDownloader(downloader, false);
+}
+
 // ---------------------------------------------------------------------------
 // The task's road
 

@@ -86,6 +86,9 @@ public:
     bool joinFailed() const { return m_joinFailed; }
     bool controlsHeld() const;
     QString downInfoText() const;
+    float progressValue() const;
+    // Tests drive the row with a downloader of their own (not started).
+    void adoptDownloaderForTesting(IDownload* downloader);
 
 signals:
     void emitMousePress();
