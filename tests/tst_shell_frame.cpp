@@ -1,5 +1,6 @@
 // The frame of the download area (tab bar, placeholder, centre), the splash and
 // the about and supported-sites dialogs.
+#include "recordinglog.h"
 #include "testenv.h"
 
 #include "SoftwareLogLib.h"
@@ -30,34 +31,6 @@
 
 namespace {
 
-// Usage events as the log hands them to its log object.
-QMutex s_eventLock;
-QList<int> s_events;
-
-class RecordingLog : public ISoftwareLog
-{
-public:
-    int SendUserLog(int code, int, const char*, int, int, int, const char*, const char*, int, int) override
-    {
-        QMutexLocker lock(&s_eventLock);
-        s_events << code;
-        return 0;
-    }
-    int QueryState(int* ready, int* recorded) override
-    {
-        *ready = 1;
-        *recorded = 0;
-        return 0;
-    }
-};
-ISoftwareLog* createRecordingLog() { return new RecordingLog; }
-void destroyRecordingLog(ISoftwareLog* log) { delete static_cast<RecordingLog*>(log); }
-
-int eventCount(int code)
-{
-    QMutexLocker lock(&s_eventLock);
-    return s_events.count(code);
-}
 
 // Answers the message boxes that come up while a test runs and keeps what
 // they said.
@@ -170,14 +143,14 @@ private slots:
 
 void ShellFrameTest::initTestCase()
 {
-    CSingleUserLog::restartForTesting(&createRecordingLog, &destroyRecordingLog);
+    CSingleUserLog::restartForTesting(&RecordingLog::create, &RecordingLog::destroy);
 }
 
 void ShellFrameTest::init()
 {
     TestEnv::freshResources();
-    QMutexLocker lock(&s_eventLock);
-    s_events.clear();
+    QMutexLocker lock(&RecordingLog::s_lock);
+    RecordingLog::s_events.clear();
 }
 
 void ShellFrameTest::tabBarStartsOnDownloading()
@@ -257,7 +230,7 @@ void ShellFrameTest::tabBarActions()
             QCOMPARE(answerer.styles.first(), 0x12u);
         }
         // Every press counts, whatever the clipboard held.
-        QTRY_COMPARE(eventCount(14001), 1);
+        QTRY_COMPARE(RecordingLog::count(14001), 1);
     }
 
     QCOMPARE(bar.getNotEnableBtnName(), activeTab);

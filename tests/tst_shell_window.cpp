@@ -1,5 +1,6 @@
 // The switchboard's wiring, the main window and its close flow, the first-run
 // marker and the single-instance guard, with the real pages and a real nginx.
+#include "recordinglog.h"
 #include "testenv.h"
 
 #include "SoftwareLogLib.h"
@@ -43,32 +44,6 @@
 
 namespace {
 
-QMutex s_eventLock;
-QList<int> s_events;
-
-class RecordingLog : public ISoftwareLog
-{
-public:
-    int SendUserLog(int code, int, const char*, int, int, int, const char*, const char*, int, int) override
-    {
-        QMutexLocker lock(&s_eventLock);
-        s_events << code;
-        return 0;
-    }
-    int QueryState(int* ready, int* recorded) override
-    {
-        *ready = 1;
-        *recorded = 0;
-        return 0;
-    }
-};
-ISoftwareLog* createRecordingLog() { return new RecordingLog; }
-void destroyRecordingLog(ISoftwareLog* log) { delete static_cast<RecordingLog*>(log); }
-int eventCount(int code)
-{
-    QMutexLocker lock(&s_eventLock);
-    return s_events.count(code);
-}
 
 // Runs the modal windows that come up: confirms the entry choice dialog and
 // answers message boxes from a queue of answers (Yes/OK when it is empty).
@@ -197,7 +172,7 @@ private:
 
 void ShellWindowTest::initTestCase()
 {
-    CSingleUserLog::restartForTesting(&createRecordingLog, &destroyRecordingLog);
+    CSingleUserLog::restartForTesting(&RecordingLog::create, &RecordingLog::destroy);
     QVERIFY2(m_server.start(), qPrintable(m_server.errorText()));
     QVERIFY(m_silentRtmp.listen(QHostAddress::LocalHost));
     m_failingUrl = m_server.url(QStringLiteral("status/404"));
@@ -218,8 +193,8 @@ void ShellWindowTest::init()
     setPreference(KEY_SHOW_CLOSE_TIP, false);
     setPreference(KEY_CLOSE_TO_TRAY, false);
     setPreference(KEY_SHOW_DELETE_TIP, false);
-    QMutexLocker lock(&s_eventLock);
-    s_events.clear();
+    QMutexLocker lock(&RecordingLog::s_lock);
+    RecordingLog::s_events.clear();
 }
 
 void ShellWindowTest::cleanup()
@@ -399,7 +374,7 @@ void ShellWindowTest::browserModeSwitch()
         QVERIFY(board.onlineTabWidget()->isVisible());
         QVERIFY(board.onlineToolWidget()->isVisible());
         QVERIFY(board.onlineBottomWidget()->isVisible());
-        QTRY_COMPARE(eventCount(15000), round);
+        QTRY_COMPARE(RecordingLog::count(15000), round);
         board.OnBtnDownload();
         QVERIFY(board.headWidget()->isVisible());
         QVERIFY(board.centreWidget()->isVisible());
@@ -560,7 +535,7 @@ void ShellWindowTest::modeTabs()
     QVERIFY(window.selectWidget()->onlineBottomWidget()->isVisible());
     QVERIFY(!window.selectWidget()->headWidget()->isVisible());
     QTest::mouseClick(online, Qt::LeftButton); // the active tab cannot be pressed again
-    QTRY_COMPARE(eventCount(15000), 1);
+    QTRY_COMPARE(RecordingLog::count(15000), 1);
     QTest::mouseClick(down, Qt::LeftButton);
     QVERIFY(!down->isEnabled());
     QVERIFY(window.selectWidget()->headWidget()->isVisible());

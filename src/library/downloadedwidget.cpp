@@ -5,7 +5,6 @@
 
 #include <QDebug>
 #include <QEvent>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -29,19 +28,7 @@ DownloadedWidget::DownloadedWidget(QWidget* parent)
     m_fileTable = new MediaFileTable(this);
     m_verticalLayout->addWidget(m_fileTable, 1);
 
-    auto* footer = new QWidget(this);
-    footer->setObjectName(QStringLiteral("footer"));
-    footer->setFixedHeight(39);
-    footer->setAttribute(Qt::WA_StyledBackground, true);
-    footer->setStyleSheet(QStringLiteral("#footer { background: rgb(222,241,244); border-top: 1px solid rgb(127,157,185); }"));
-    auto* footerLayout = new QHBoxLayout(footer);
-    footerLayout->setContentsMargins(10, 0, 20, 0);
-    footerLayout->addStretch(1);
-    m_labTotalCount = new QLabel(footer);
-    m_labTotalCount->setObjectName(QStringLiteral("m_labTotalCount"));
-    m_labTotalCount->setStyleSheet(QStringLiteral("color: rgb(0,55,66);"));
-    footerLayout->addWidget(m_labTotalCount);
-    m_verticalLayout->addWidget(footer);
+    m_labTotalCount = MediaFileTable::addCountFooter(this, m_verticalLayout);
 
     updateWidgetText();
 }
@@ -98,7 +85,7 @@ void DownloadedWidget::AddDragFiles(QStringList files)
 
 void DownloadedWidget::setTotalCountText(int n)
 {
-    m_labTotalCount->setText(n == 1 ? tr("Total: %1 Video").arg(n) : tr("Total: %1 Videos").arg(n));
+    m_labTotalCount->setText(MediaFileTable::totalCountText(n));
 }
 
 void DownloadedWidget::updateWidgetText()

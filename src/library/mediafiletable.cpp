@@ -3,6 +3,9 @@
 #include "qovanutil.h"
 
 #include <QDir>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QResizeEvent>
@@ -63,4 +66,27 @@ void MediaFileTable::resizeEvent(QResizeEvent* e)
     const int w = viewport()->width();
     setColumnWidth(NameColumn, qMax(120, w * 45 / 100));
     setColumnWidth(SizeColumn, qMax(80, w * 12 / 100));
+}
+
+QLabel* MediaFileTable::addCountFooter(QWidget* page, QVBoxLayout* pageLayout)
+{
+    auto* footer = new QWidget(page);
+    footer->setObjectName(QStringLiteral("footer"));
+    footer->setFixedHeight(39);
+    footer->setAttribute(Qt::WA_StyledBackground, true);
+    footer->setStyleSheet(QStringLiteral("#footer { background: rgb(222,241,244); border-top: 1px solid rgb(127,157,185); }"));
+    auto* footerLayout = new QHBoxLayout(footer);
+    footerLayout->setContentsMargins(10, 0, 20, 0);
+    footerLayout->addStretch(1);
+    auto* count = new QLabel(footer);
+    count->setObjectName(QStringLiteral("m_labTotalCount"));
+    count->setStyleSheet(QStringLiteral("color: rgb(0,55,66);"));
+    footerLayout->addWidget(count);
+    pageLayout->addWidget(footer);
+    return count;
+}
+
+QString MediaFileTable::totalCountText(int count)
+{
+    return count == 1 ? tr("Total: %1 Video").arg(count) : tr("Total: %1 Videos").arg(count);
 }
