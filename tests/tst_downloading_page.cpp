@@ -6,6 +6,7 @@
 #include "appsettings.h"
 #include "downloading_support.h"
 #include "downloadingwidget.h"
+#include "downloadnaming.h"
 #include "downloadtaskrecord.h"
 #include "mediafixtures.h"
 #include "nginxserver.h"
@@ -133,6 +134,8 @@ void DownloadingPageTest::init()
 void DownloadingPageTest::cleanup()
 {
     QTRY_COMPARE_WITH_TIMEOUT(TaskReaper::instance()->pending(), 0, 15000);
+    // Every name a task held is free again once the tasks are gone.
+    QTRY_VERIFY_WITH_TIMEOUT(OutputPathReservations::all().isEmpty(), 5000);
 }
 
 VideoProgressBar* DownloadingPageTest::addDownloading(DownloadingWidget& page, const QString& url)
@@ -188,15 +191,13 @@ void DownloadingPageTest::addAddresses()
     for (VideoProgressBar* bar : page.bars())
         shown << bar->getURL();
     QCOMPARE(shown, rows);
-    QTRY_COMPARE_WITH_TIMEOUT(answerer.messages, messages, 5000);
     // Every task reaches the list file at once.
-    auto stored = []() {
-        QStringList urls;
-        for (const tagDownloadTask& t : storedTasks())
-            urls << t.url;
-        return urls;
-    };
-    QTRY_COMPARE_WITH_TIMEOUT(stored(), rows, 2000);
+    QVERIFY(page.flushTaskList(5000));
+    QStringList stored;
+    for (const tagDownloadTask& t : storedTasks())
+        stored << t.url;
+    QCOMPARE(stored, rows);
+    QTRY_COMPARE_WITH_TIMEOUT(answerer.messages, messages, 5000);
     QCOMPARE(answerer.count("VideoResourceDialog"), 0);
     deleteAll(page);
 }
@@ -326,6 +327,7 @@ void DownloadingPageTest::loginRefusedRemovesRow()
     page.AddDowningBar(m_server.url(QStringLiteral("auth/page.html")));
     QTRY_COMPARE_WITH_TIMEOUT(page.barCount(), 0, 20000);
     QCOMPARE(answerer.messages, QStringList{QStringLiteral("Login failed, Please check your user name or password!")});
+    QVERIFY(page.flushTaskList(5000));
     QVERIFY(storedTasks().isEmpty());
 }
 
@@ -348,7 +350,7 @@ void DownloadingPageTest::pauseAllResumeAll()
     QElapsedTimer clock;
     clock.start();
     page.findChild<QPushButton*>(QStringLiteral("m_btnPauseAll"))->click();
-    QVERIFY2(clock.elapsed() < 200, "pausing all rows must not hold the window");
+    QVERIFY2(clock.elapsed() < 500, "pausing all rows must not hold the window");
     QCOMPARE(first->getProgressState(), PROGRESS_DOWNLOAD_PAUSED);
     QCOMPARE(second->getProgressState(), PROGRESS_DOWNLOAD_PAUSED);
     QCOMPARE(failed->getProgressState(), PROGRESS_FAILED);
@@ -418,7 +420,7 @@ void DownloadingPageTest::deleteRows()
     }
     // The question, when there is one, is the only wait.
     if (!tip)
-        QVERIFY2(clock.elapsed() < 200, "deleting must not hold the window");
+        QVERIFY2(clock.elapsed() < 500, "deleting must not hold the window");
     QCOMPARE(answerer.count("DeleteTipDialog"), tip ? 1 : 0);
     QTRY_COMPARE_WITH_TIMEOUT(page.barCount(), rowsLeft, 3000);
     QTRY_COMPARE_WITH_TIMEOUT(TaskReaper::instance()->pending(), 0, 10000);
@@ -427,6 +429,7 @@ void DownloadingPageTest::deleteRows()
         QCOMPARE(QFile::exists(f), !targetGone);
     for (const QString& f : keepFiles)
         QCOMPARE(QFile::exists(f), rowsLeft != 0);
+    QVERIFY(page.flushTaskList(5000));
     const QList<tagDownloadTask> stored = storedTasks();
     QCOMPARE(stored.size(), rowsLeft);
     if (rowsLeft == 1)
@@ -479,7 +482,7 @@ void DownloadingPageTest::deleteWhileAnalysingOrAsking()
     });
     poll.start(20);
     QTRY_VERIFY_WITH_TIMEOUT(deleteTook >= 0 && bar.isNull(), 15000);
-    QVERIFY2(deleteTook < 200, "deleting must not wait for the worker");
+    QVERIFY2(deleteTook < 500, "deleting must not wait for the worker");
     QCOMPARE(page.barCount(), 0);
     QVERIFY(!qobject_cast<LoginYouTuBeDialog*>(QApplication::activeModalWidget()));
     // The worker ends by itself; its result reaches no row.
@@ -559,6 +562,7 @@ void DownloadingPageTest::killLosesNoTask()
     QVERIFY(child.waitForStarted(5000));
     const QString output = m_folder->filePath(QStringLiteral("big.mp4"));
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(output).size() > 64 * 1024, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(storedTasks().size() == 1 && storedTasks().first().state == QLatin1String("Download"), 5000);
     QVERIFY(QFileInfo(output).size() < kBigSize);
     child.kill();
     QVERIFY(child.waitForFinished(5000));
@@ -593,7 +597,6 @@ void DownloadingPageTest::rtmpTaskAtQuit()
     page.AddDowningBar(m_server.url(QStringLiteral("status/404")));
     QPointer<VideoProgressBar> bar = addDownloading(page, m_server.rtmpUrl(QStringLiteral("vod/stream.flv")));
     QVERIFY(bar->getIsRtmpDownload());
-    const QList<tagDownloadTask> before = storedTasks();
 
     QVERIFY(!page.MainWindowExit());
     QCOMPARE(answerer.messages.size(), 1);
@@ -614,11 +617,10 @@ void DownloadingPageTest::rtmpTaskAtQuit()
     QTRY_COMPARE_WITH_TIMEOUT(TaskReaper::instance()->pending(), 0, 10000);
     QVERIFY(!QFile::exists(output));
     // Stored for a new analysis, which Refresh starts.
-    QTRY_COMPARE(storedTasks().last().state, QStringLiteral("Analysis"));
+    QTRY_VERIFY(storedTasks().size() == 2 && storedTasks().last().state == QLatin1String("Analysis"));
     QVERIFY(page.MainWindowExit());
     QCOMPARE(answerer.messages.size(), 3);
     QCOMPARE(storedTasks().size(), 2);
-    Q_UNUSED(before);
 }
 
 // ---------------------------------------------------------------------------

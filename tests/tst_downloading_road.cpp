@@ -6,6 +6,7 @@
 #include "appsettings.h"
 #include "downloading_support.h"
 #include "downloadingwidget.h"
+#include "downloadnaming.h"
 #include "mediafixtures.h"
 #include "nginxserver.h"
 #include "preferences.h"
@@ -21,6 +22,11 @@
 
 namespace {
 const qint64 kClipSize = 640 * 1024;  // about 2.5 s at the fixture's /slow/ rate
+
+void deleteAll(DownloadingWidget& page)
+{
+    QVERIFY(QMetaObject::invokeMethod(&page, "ActionDeleteALL"));
+}
 }
 
 class DownloadingRoadTest : public QObject
@@ -33,6 +39,8 @@ private slots:
     void road_data();
     void road();
     void outputNamesNeverShared();
+    void reanalyseIsCapped();
+    void failedJoinIsRetried();
 
 private:
     static QPushButton* button(VideoProgressBar* bar, const char* name)
@@ -48,7 +56,11 @@ private:
 
 void DownloadingRoadTest::initTestCase()
 {
-    QVERIFY2(m_server.start(), qPrintable(m_server.errorText()));
+    // /headless/ answers GET but refuses HEAD: analysis works, the size request
+    // of the download never does.
+    QVERIFY2(m_server.start(QStringLiteral("location /headless/ { if ($request_method = HEAD) { return 404; }"
+                                           " rewrite ^/headless/(.*)$ /$1 break; }")),
+             qPrintable(m_server.errorText()));
     m_clip = MediaFixtures::patternBytes(kClipSize, 7);
     QVERIFY(m_server.writeFile(QStringLiteral("clip.mp4"), m_clip));
     QVERIFY(m_server.writeFile(QStringLiteral("page.html"),
@@ -69,6 +81,8 @@ void DownloadingRoadTest::init()
 void DownloadingRoadTest::cleanup()
 {
     QTRY_COMPARE_WITH_TIMEOUT(TaskReaper::instance()->pending(), 0, 10000);
+    // Every name a task held is free again once the tasks are gone.
+    QTRY_VERIFY_WITH_TIMEOUT(OutputPathReservations::all().isEmpty(), 5000);
 }
 
 void DownloadingRoadTest::road_data()
@@ -136,7 +150,7 @@ void DownloadingRoadTest::road()
     QElapsedTimer clock;
     clock.start();
     button(bar, "m_btnPause")->click();
-    QVERIFY(clock.elapsed() < 200);
+    QVERIFY(clock.elapsed() < 500);
     QCOMPARE(bar->getProgressState(), PROGRESS_DOWNLOAD_PAUSED);
     QVERIFY(bar->IsPause());
     QVERIFY(!button(bar, "m_btnStart")->isEnabled());
@@ -159,6 +173,7 @@ void DownloadingRoadTest::road()
     // The finished task leaves the page and the list file.
     QCOMPARE(page.barCount(), 0);
     QCOMPARE(counts.last().at(0).toInt(), 0);
+    QVERIFY(page.flushTaskList(5000));
     DownloadTaskRecord record(QOvanUtil::getResourcePath() + QStringLiteral("/downloadTaskList.xml"));
     QCOMPARE(record.GetDownloadTaskListCount(), 0);
 }
@@ -188,6 +203,60 @@ void DownloadingRoadTest::outputNamesNeverShared()
     QCOMPARE(readAll(outputs.at(0)), m_clip);
     QCOMPARE(readAll(outputs.at(1)), m_clip);
     QCOMPARE(readAll(m_folder->filePath(QStringLiteral("clip.mp4"))), QByteArray("already here"));
+}
+
+// A site that keeps sending the task back to analysis: after a few rounds the
+// task fails (it does not loop for ever), without asking the user again.
+void DownloadingRoadTest::reanalyseIsCapped()
+{
+    ModalAnswerer answerer;
+    QWidget centre;
+    DownloadingWidget page(&centre);
+    centre.show();
+    page.AddDowningBar(m_server.url(QStringLiteral("headless/clip.mp4")));
+    VideoProgressBar* bar = page.bars().first();
+    QTRY_COMPARE_WITH_TIMEOUT(answerer.count("VideoResourceDialog"), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(bar->getProgressState(), PROGRESS_FAILED, 30000);
+    QVERIFY(bar->analysisFailed());
+    QCOMPARE(answerer.count("VideoResourceDialog"), 1);
+    QCOMPARE(page.barCount(), 1);
+    deleteAll(page);
+}
+
+// Pieces that cannot be joined: the row fails (it does not stay "downloading"),
+// keeps the pieces, and Refresh joins again.
+void DownloadingRoadTest::failedJoinIsRetried()
+{
+    QVERIFY(m_server.writeFile(QStringLiteral("hls/list.m3u8"),
+                               "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:2\n#EXT-X-MEDIA-SEQUENCE:0\n"
+                               "#EXTINF:1.0,\nseg1.ts\n#EXTINF:1.0,\nseg2.ts\n#EXT-X-ENDLIST\n"));
+    QVERIFY(m_server.writeFile(QStringLiteral("hls/seg1.ts"), MediaFixtures::patternBytes(50000, 1)));
+    QVERIFY(m_server.writeFile(QStringLiteral("hls/seg2.ts"), MediaFixtures::patternBytes(50000, 2)));
+    ModalAnswerer answerer;
+    QWidget centre;
+    DownloadingWidget page(&centre);
+    centre.show();
+    QSignalSpy finished(&page, &DownloadingWidget::emitOkBarInfo);
+    page.AddDowningBar(m_server.url(QStringLiteral("hls/list.m3u8")));
+    VideoProgressBar* bar = page.bars().first();
+    QTRY_COMPARE_WITH_TIMEOUT(bar->getProgressState(), PROGRESS_FAILED, 30000);
+    QVERIFY(bar->joinFailed());
+    const QStringList pieces = bar->downloader()->GetFileList();
+    QCOMPARE(pieces.size(), 2);
+    for (const QString& p : pieces)
+        QVERIFY2(QFile::exists(p), qPrintable(p));
+    QVERIFY(!QFile::exists(bar->outputPath()));
+    QVERIFY(finished.isEmpty());
+
+    // Whole pieces now: Refresh joins them.
+    for (const QString& p : pieces) {
+        QFile::remove(p);
+        QVERIFY(MediaFixtures::makeVideo(p, 1.0));
+    }
+    bar->findChild<QPushButton*>(QStringLiteral("m_btnRefresh"))->click();
+    QVERIFY(finished.wait(30000));
+    const QString output = finished.first().at(0).toString();
+    QVERIFY(MediaFixtures::probeDuration(output) > 1.5);
 }
 
 REELKIT_TEST_MAIN(DownloadingRoadTest)

@@ -8,6 +8,7 @@
 #include "qmessagedlg.h"
 #include "qovanutil.h"
 #include "scrollbar.h"
+#include "tasklistwriter.h"
 #include "taskreaper.h"
 #include "ui_downloadingwidget.h"
 #include "videoprogressbar.h"
@@ -23,7 +24,6 @@
 #include <QMenu>
 #include <QPainter>
 #include <QScreen>
-#include <QSet>
 #include <QTimer>
 #include <QUrl>
 
@@ -38,28 +38,21 @@ QString taskListPath()
     return QOvanUtil::getResourcePath() + QStringLiteral("/downloadTaskList.xml");
 }
 
-// Page addresses the pipeline takes: web pages and RTMP streams.
-bool isAcceptedAddress(const QString& text)
+// Page addresses the pipeline takes: web pages and RTMP streams. A usable
+// address comes back as it is, or percent-encoded where it held characters an
+// address may not (blanks, for one); anything else gives an empty text.
+QString acceptedAddress(const QString& text)
 {
-    const QUrl url(text, QUrl::StrictMode);
+    if (text.isEmpty())
+        return QString();
+    const QUrl strict(text, QUrl::StrictMode);
+    const QUrl url = strict.isValid() ? strict : QUrl(text, QUrl::TolerantMode);
     if (!url.isValid() || url.host().isEmpty())
-        return false;
+        return QString();
     const QString scheme = url.scheme().toLower();
-    return scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("rtmp");
-}
-
-bool sameTask(const tagDownloadTask& a, const tagDownloadTask& b)
-{
-    if (a.url != b.url || a.local != b.local || a.state != b.state || a.totalSize != b.totalSize
-        || a.subItems.size() != b.subItems.size())
-        return false;
-    for (int i = 0; i < a.subItems.size(); ++i) {
-        const tagDownloadSubItem& x = a.subItems.at(i);
-        const tagDownloadSubItem& y = b.subItems.at(i);
-        if (x.url != y.url || x.local != y.local || x.ReciveSize != y.ReciveSize)
-            return false;
-    }
-    return true;
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https") && scheme != QLatin1String("rtmp"))
+        return QString();
+    return strict.isValid() ? text : url.toString(QUrl::FullyEncoded);
 }
 
 bool isWebAddress(const QString& text)
@@ -93,6 +86,7 @@ DownloadingWidget::DownloadingWidget(QWidget* parent)
     bar->setImageUpallow(res + QStringLiteral("/image/btn_up.png"));
     ui->scrollArea->setVerticalScrollBar(bar);
 
+    m_writer = new TaskListWriter(taskListPath());
     m_saveTimer = new QTimer(this);
     m_saveTimer->setSingleShot(true);
     connect(m_saveTimer, &QTimer::timeout, this, &DownloadingWidget::saveTaskList);
@@ -105,11 +99,15 @@ DownloadingWidget::DownloadingWidget(QWidget* parent)
 
 DownloadingWidget::~DownloadingWidget()
 {
+    // A change not stored yet is stored before the rows go.
+    if (m_saveTimer->isActive() && !m_exiting)
+        saveTaskList();
     delete m_menu;
     m_menu = nullptr;
     const QList<VideoProgressBar*> bars = m_barList;
     m_barList.clear();
     qDeleteAll(bars);
+    delete m_writer;
     delete ui;
 }
 
@@ -127,6 +125,9 @@ void DownloadingWidget::InitContrl()
     ui->m_btnPauseAll->setBtnImage(res + QStringLiteral("/image/button_pause_all.png"));
     ui->m_btnResumeAll->setBtnImage(res + QStringLiteral("/image/button_resume_all.png"));
     ui->m_btnBigDisplay->setEnabled(false);
+    // Texts drawn over the pictures keep one size whatever the desktop's font.
+    ui->m_btnPauseAll->setFontSize(9);
+    ui->m_btnResumeAll->setFontSize(9);
 }
 
 void DownloadingWidget::InitMenu()
@@ -237,17 +238,17 @@ void DownloadingWidget::AddDowningBar(QString url)
 {
     if (m_exiting)
         return;
-    const QString address = url.trimmed();
+    const QString address = acceptedAddress(url.trimmed());
+    if (address.isEmpty()) {
+        ShowMessage(tr("This is not a video page address. Please copy an address that starts with http:// or https://."),
+                    QString(), 0x12);
+        return;
+    }
     for (VideoProgressBar* bar : qAsConst(m_barList)) {
         if (bar->getURL() == address) {
             ShowMessage(tr("This task has been in the download list!"), QString(), 0x12);
             return;
         }
-    }
-    if (!isAcceptedAddress(address)) {
-        ShowMessage(tr("This is not a video page address. Please copy an address that starts with http:// or https://."),
-                    QString(), 0x12);
-        return;
     }
     if (parentWidget() && !parentWidget()->isVisible())
         showAddedToast();
@@ -298,38 +299,14 @@ void DownloadingWidget::saveTaskList()
     QList<tagDownloadTask> tasks;
     for (VideoProgressBar* bar : qAsConst(m_barList))
         tasks.append(bar->GetTaskStruct());
-    writeTaskList(taskListPath(), tasks);
+    m_writer->submit(tasks);
 }
 
-// Brings the file to exactly the given tasks with as few writes as it takes:
-// entries of tasks that are gone are removed, changed ones replaced in place,
-// new ones appended. Every single write is atomic.
-void DownloadingWidget::writeTaskList(const QString& path, const QList<tagDownloadTask>& tasks)
+bool DownloadingWidget::flushTaskList(int msec)
 {
-    DownloadTaskRecord record(path);
-    QSet<QString> wanted;
-    for (const tagDownloadTask& t : tasks)
-        wanted.insert(t.url);
-    QSet<QString> seen;
-    QList<int> drop;
-    for (int i = 0; i < record.GetDownloadTaskListCount(); ++i) {
-        const QString url = record.GetDownloadTaskInfo(i).url;
-        if (!wanted.contains(url) || seen.contains(url))
-            drop.prepend(i);
-        seen.insert(url);
-    }
-    for (int i : qAsConst(drop))
-        record.DeleteDownloadTask(i);
-    for (const tagDownloadTask& t : tasks) {
-        int index = -1;
-        for (int i = 0; i < record.GetDownloadTaskListCount() && index < 0; ++i)
-            if (record.GetDownloadTaskInfo(i).url == t.url)
-                index = i;
-        if (index < 0)
-            record.AddDownloadTask(t);
-        else if (!sameTask(record.GetDownloadTaskInfo(index), t))
-            record.UpdateDownloadTaskInfo(index, t);
-    }
+    if (m_saveTimer->isActive())
+        saveTaskList();
+    return m_writer->flush(msec);
 }
 
 bool DownloadingWidget::MainWindowExit()
@@ -358,6 +335,7 @@ bool DownloadingWidget::MainWindowExit()
     }
     TaskReaper::instance()->waitAll(int(qMax<qint64>(1, kExitWaitMs - clock.elapsed())));
     saveTaskList();
+    m_writer->flush(int(qMax<qint64>(1000, kExitWaitMs - clock.elapsed())));
     return true;
 }
 
@@ -527,8 +505,7 @@ void DownloadingWidget::ActionDeleteALL()
     emit emitDowningCount(0);
     emit emitChangeShowWindow();
     m_saveTimer->stop();
-    DownloadTaskRecord record(taskListPath());
-    record.RemoveAllTask();
+    m_writer->removeFile();
 }
 
 void DownloadingWidget::respondDowningOKEmit(QString filepath)

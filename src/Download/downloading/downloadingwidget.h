@@ -15,8 +15,8 @@ class DownloadingWidget;
 class QAction;
 class QMenu;
 class QTimer;
+class TaskListWriter;
 class VideoProgressBar;
-struct tagDownloadTask;
 
 class DownloadingWidget : public QWidget
 {
@@ -36,11 +36,12 @@ public:
     QList<VideoProgressBar*> bars() const { return m_barList; }
     int barCount() const { return m_barList.size(); }
 
-    // Writes every row's task to the unfinished-download list at once (one
-    // atomic write). Rows call it whenever their task changes.
+    // Stores every row's task in the unfinished-download list (written off
+    // the GUI thread). Done whenever a task is added, confirmed, paused,
+    // resumed, fails, finishes or is deleted.
     void saveTaskList();
-    // Brings a list file to exactly these tasks (one atomic write per change).
-    static void writeTaskList(const QString& path, const QList<tagDownloadTask>& tasks);
+    // Waits at most msec until the list file holds the last saved state.
+    bool flushTaskList(int msec);
 
 signals:
     void emitChangeShowWindow();
@@ -48,7 +49,9 @@ signals:
     void emitOkBarInfo(QString filePath, QString pageUrl);
 
 public slots:
-    // Adds a task for a page address (http or https only).
+    // Adds a task for a page address: a web page (http or https) or an RTMP
+    // stream; anything else, and an address already listed, is refused with a
+    // message.
     void AddDowningBar(QString url);
 
 protected slots:
@@ -100,6 +103,7 @@ private:
     QPointer<VideoProgressBar> m_currentBar;
     QPointer<VideoProgressBar> m_deleteBar;
     QTimer* m_saveTimer = nullptr;
+    TaskListWriter* m_writer = nullptr;
     bool m_exiting = false;
 };
 

@@ -8,8 +8,8 @@
 
 namespace DownloadNaming {
 
-// A title from a site made a file name: the characters / : * " < > | and \
-// are removed (nothing takes their place), then it is made one plain folder
+// A title from a site made a file name: the characters / : * " < > | and the
+// backslash are removed (nothing takes their place), then it is made one plain folder
 // entry (no control characters, no leading dots, a fallback when nothing is
 // left, shortened to fit with the extension).
 QString cleanTitle(const QString& title, const QString& extension);

@@ -29,6 +29,8 @@ void LoginYouTuBeDialog::initControl()
     ui->m_btnCancel->setBtnImage(res + QStringLiteral("/image/button_default_light.png"));
     ui->m_btnCancel->setBtnText(tr("Cancel"));
     ui->m_btnCancel->setTextColor(QColor(36, 134, 147));
+    ui->m_btnOK->setFontSize(9);
+    ui->m_btnCancel->setFontSize(9);
     ui->m_btnClose->move(10, 8);
     ui->m_title->setText(QStringLiteral("Reelkit"));
     ui->m_title->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);

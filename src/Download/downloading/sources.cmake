@@ -10,6 +10,7 @@ list(APPEND REELKIT_CORE_SOURCES
   ${SRC_DIR}/curlglobal.cpp
   ${SRC_DIR}/downloadnaming.cpp
   ${SRC_DIR}/taskreaper.cpp
+  ${SRC_DIR}/tasklistwriter.cpp
 )
 list(APPEND REELKIT_UI_SOURCES
   ${SRC_DIR}/loginyoutubedialog.cpp

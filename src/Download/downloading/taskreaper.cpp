@@ -7,7 +7,6 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QThread>
 #include <QTimer>
 
 namespace {
@@ -29,48 +28,41 @@ TaskReaper::TaskReaper()
     connect(m_poll, &QTimer::timeout, this, &TaskReaper::poll);
 }
 
-void TaskReaper::retireDownloader(IDownload* downloader, const QStringList& filesToRemove, const QString& reservation)
+void TaskReaper::retire(IDownload* downloader, DownloadingAnalyThread* worker, const QStringList& filesToRemove,
+                        const QString& reservation)
 {
-    if (!downloader)
+    if (worker)
+        worker->Cancel();
+    if (!downloader && !worker) {
+        for (const QString& f : filesToRemove)
+            QFile::remove(f);
         return;
-    m_downloaders.append({downloader, filesToRemove, reservation});
-    poll();
-}
-
-void TaskReaper::retireWorker(DownloadingAnalyThread* worker)
-{
-    if (!worker)
-        return;
-    worker->Cancel();
-    m_workers.append(worker);
+    }
+    if (!reservation.isEmpty())
+        OutputPathReservations::reserve(reservation);
+    m_entries.append({downloader, worker, filesToRemove, reservation});
     poll();
 }
 
 int TaskReaper::pending() const
 {
-    return m_downloaders.size() + m_workers.size();
+    return m_entries.size();
 }
 
 void TaskReaper::poll()
 {
-    for (int i = m_downloaders.size() - 1; i >= 0; --i) {
-        const DownloaderEntry e = m_downloaders.at(i);
-        if (e.downloader->isRunning())
+    for (int i = m_entries.size() - 1; i >= 0; --i) {
+        const Entry e = m_entries.at(i);
+        if ((e.downloader && e.downloader->isRunning()) || (e.worker && e.worker->IsRunning()))
             continue;
-        m_downloaders.removeAt(i);
+        m_entries.removeAt(i);
         for (const QString& f : e.files)
             QFile::remove(f);
         OutputPathReservations::release(e.reservation);
         delete e.downloader;
+        delete e.worker;
     }
-    for (int i = m_workers.size() - 1; i >= 0; --i) {
-        DownloadingAnalyThread* w = m_workers.at(i);
-        if (w->IsRunning())
-            continue;
-        m_workers.removeAt(i);
-        delete w;
-    }
-    if (pending() == 0) {
+    if (m_entries.isEmpty()) {
         m_poll->stop();
         emit allDone();
     } else if (!m_poll->isActive()) {
@@ -83,11 +75,12 @@ bool TaskReaper::waitAll(int msec)
     QElapsedTimer clock;
     clock.start();
     poll();
-    while (pending() > 0 && clock.elapsed() < msec) {
-        for (const DownloaderEntry& e : qAsConst(m_downloaders))
-            e.downloader->wait(10);
+    while (!m_entries.isEmpty() && clock.elapsed() < msec) {
+        for (const Entry& e : qAsConst(m_entries))
+            if (e.downloader)
+                e.downloader->wait(10);
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         poll();
     }
-    return pending() == 0;
+    return m_entries.isEmpty();
 }

@@ -20,35 +20,33 @@ class TaskReaper : public QObject
 public:
     static TaskReaper* instance();
 
-    // A downloader that was told to stop: when its thread has ended the files
-    // are removed, the reserved output path is released and it is deleted.
-    void retireDownloader(IDownload* downloader, const QStringList& filesToRemove, const QString& reservation);
-    // A worker whose results nobody takes any more: it is cancelled and
-    // deleted once its thread has ended.
-    void retireWorker(DownloadingAnalyThread* worker);
+    // A downloader that was told to stop and a worker that was cancelled
+    // (either may be null): once both have ended, the files are removed, the
+    // reserved output path is released and both are deleted.
+    void retire(IDownload* downloader, DownloadingAnalyThread* worker, const QStringList& filesToRemove,
+                const QString& reservation);
 
-    // Number of downloaders and workers still running.
+    // Number of entries still waiting for a thread to end.
     int pending() const;
-    // Shutdown: waits at most msec for all of them (processing events, so
-    // that a worker blocked on the GUI thread can go on); true when none is
-    // left running.
+    // Shutdown: waits at most msec for all of them (processing events
+    // meanwhile); true when none is left running.
     bool waitAll(int msec);
 
 signals:
-    // Every retired item has ended (tests wait on it).
+    // Every retired entry has ended (tests wait on it).
     void allDone();
 
 private:
     TaskReaper();
     void poll();
 
-    struct DownloaderEntry {
+    struct Entry {
         IDownload* downloader;
+        DownloadingAnalyThread* worker;
         QStringList files;
         QString reservation;
     };
-    QList<DownloaderEntry> m_downloaders;
-    QList<DownloadingAnalyThread*> m_workers;
+    QList<Entry> m_entries;
     QTimer* m_poll;
 };
 

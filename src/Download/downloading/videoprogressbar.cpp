@@ -14,6 +14,7 @@
 #include "taskreaper.h"
 #include "videoresourcedialog.h"
 
+#include <QApplication>
 #include <QDebug>
 #include <QDir>
 #include <QEvent>
@@ -63,12 +64,14 @@ VideoProgressBar::~VideoProgressBar()
     // Whatever still runs for this task goes on without the row; the reaper
     // deletes it when its thread has ended. Nothing here waits.
     closeOpenDialog();
+    releaseInfo(m_pendingInfo);
     if (!m_ended) {
-        abandonWorker();
-        if (m_downloader)
-            retireDownloader(false);
-        else
-            OutputPathReservations::release(m_outputPath);
+        // The files stay for a later run; the name stays held while the
+        // transfer is still writing.
+        DownloadingAnalyThread* worker = detachWorker();
+        IDownload* downloader = detachDownloader();
+        TaskReaper::instance()->retire(downloader, worker, QStringList(), m_outputPath);
+        OutputPathReservations::release(m_outputPath);
     }
     clearResources();
     delete ui;
@@ -89,6 +92,8 @@ void VideoProgressBar::Init()
     ui->m_labWait->setIsFullImage(true);
     ui->m_labWait->setTextColor(QColor(22, 122, 222));
     ui->m_labWait->setTextPOS(24, 0);
+    ui->m_labFail->setFontSize(9);
+    ui->m_labWait->setFontSize(9);
 
     ui->m_btnclose->setBtnImage(imagePath("/image/Close_btn.png"));
     ui->m_btnPause->setBtnImage(imagePath("/image/1Stop_BTN.png"));
@@ -212,6 +217,9 @@ void VideoProgressBar::setBarHeightMAX(bool big)
         ui->m_labVideoName->move(173, 12);
     else
         ui->m_labVideoName->move(100, midY(ui->m_labVideoName));
+    // In the small display the bar shares the row with the captions on its
+    // right: it may be narrower than in the big one.
+    ui->m_progressBar->setMinimumWidth(big ? 300 : 0);
     ui->m_progressBar->move(big ? 150 : 310, midY(ui->m_progressBar));
     if (big)
         ui->m_labAnlyzing->move(150, 65);
@@ -234,6 +242,16 @@ void VideoProgressBar::setBarHeightMAX(bool big)
                        static_cast<QWidget*>(ui->m_btnStart), static_cast<QWidget*>(ui->m_btnWait)})
         b->move(W - 80, midY(b));
     ui->m_labUrlIcon->setVisible(big);
+    refitTexts();
+}
+
+// The shortened texts follow the new widths.
+void VideoProgressBar::refitTexts()
+{
+    if (!ui->m_labVideoName->getName().isEmpty())
+        ui->m_labVideoName->setTextEx(ui->m_labVideoName->getName());
+    if (m_progressState == PROGRESS_DOWNLOADING && !ui->m_labDownInfo->getName().isEmpty())
+        ui->m_labDownInfo->setTextEx(ui->m_labDownInfo->getName());
 }
 
 void VideoProgressBar::resizeEvent(QResizeEvent* event)
@@ -256,9 +274,7 @@ void VideoProgressBar::resizeEvent(QResizeEvent* event)
         ui->m_labAnlyzing->move(W - 210, midY(ui->m_labAnlyzing));
         ui->m_labDownInfo->setGeometry(W - 210, (H - ui->m_labWait->height()) / 2 + 2, 100, ui->m_labDownInfo->height());
     }
-    // The shortened name follows the new width.
-    if (!ui->m_labVideoName->getName().isEmpty())
-        ui->m_labVideoName->setTextEx(ui->m_labVideoName->getName());
+    refitTexts();
     QWidget::resizeEvent(event);
 }
 
@@ -393,17 +409,30 @@ void VideoProgressBar::startAnalysis()
     if (!m_downingAnalyThread)
         makeWorker();
     m_loginCancelled = false;
-    m_downingAnalyThread->Start();
+    if (!m_downingAnalyThread->Start())
+        failAnalysis();
+}
+
+// Lets go of the worker: it is cancelled, reports nothing more to the row, and
+// the reaper deletes it once its run has ended.
+DownloadingAnalyThread* VideoProgressBar::detachWorker()
+{
+    DownloadingAnalyThread* worker = m_downingAnalyThread;
+    m_downingAnalyThread = nullptr;
+    m_loginRequested = false;
+    m_loginAsker = nullptr;
+    m_joining = false;
+    if (worker) {
+        disconnect(worker, nullptr, this, nullptr);
+        worker->Cancel();
+    }
+    return worker;
 }
 
 void VideoProgressBar::abandonWorker()
 {
-    if (!m_downingAnalyThread)
-        return;
-    DownloadingAnalyThread* worker = m_downingAnalyThread;
-    m_downingAnalyThread = nullptr;
-    disconnect(worker, nullptr, this, nullptr);
-    TaskReaper::instance()->retireWorker(worker);
+    if (DownloadingAnalyThread* worker = detachWorker())
+        TaskReaper::instance()->retire(nullptr, worker, QStringList(), QString());
 }
 
 void VideoProgressBar::closeOpenDialog()
@@ -424,8 +453,56 @@ void VideoProgressBar::OnShow()
 {
     // A request of a worker this row has let go of is not the user's business.
     DownloadingAnalyThread* asking = qobject_cast<DownloadingAnalyThread*>(sender());
-    if (!asking || asking != m_downingAnalyThread || m_openDialog)
+    if (!asking || asking != m_downingAnalyThread || m_loginRequested)
         return;
+    m_loginRequested = true;
+    m_loginAsker = asking;
+    queueDialog(true);
+}
+
+// The rows' login and choice dialogs show one at a time, each from the event
+// loop: many analyses ending together never stack dialogs or hold the window.
+void VideoProgressBar::queueDialog(bool login)
+{
+    dialogQueue().append({QPointer<VideoProgressBar>(this), login});
+    runDialogs();
+}
+
+QList<VideoProgressBar::DialogRequest>& VideoProgressBar::dialogQueue()
+{
+    static QList<DialogRequest> s_queue;
+    return s_queue;
+}
+
+void VideoProgressBar::runDialogs()
+{
+    static bool s_running = false;
+    if (s_running)
+        return;
+    QList<DialogRequest>& queue = dialogQueue();
+    while (!queue.isEmpty()) {
+        const DialogRequest next = queue.takeFirst();
+        if (!next.row || next.row->m_ended)
+            continue;
+        s_running = true;
+        if (next.login)
+            next.row->runLoginDialog();
+        else
+            next.row->runChoiceDialog();
+        s_running = false;
+        if (!queue.isEmpty())
+            QTimer::singleShot(0, qApp, &VideoProgressBar::runDialogs);
+        return;
+    }
+}
+
+void VideoProgressBar::runLoginDialog()
+{
+    DownloadingAnalyThread* asking = m_downingAnalyThread;
+    if (!asking || m_loginAsker != asking)
+        return;
+    m_loginAsker = nullptr;
+    m_loginRequested = false;
     QString name;
     QString password;
     bool ok = false;
@@ -550,11 +627,27 @@ void VideoProgressBar::AnalysisOK(VideoInfo* info, int state, QList<unsigned lon
         m_task.local = m_outputPath;
         startDownloader(downloader, !paused);
         setProgressState(paused ? PROGRESS_DOWNLOAD_PAUSED : PROGRESS_DOWNLOADING);
+        if (!paused)
+            m_timer->start(1000);
         emit emitTaskChanged();
         return;
     }
 
-    // The first analysis: the user chooses the entry and the folder.
+    // The first analysis: the user chooses the entry and the folder, when
+    // no other dialog is showing.
+    releaseInfo(m_pendingInfo);
+    m_pendingInfo = info;
+    queueDialog(false);
+}
+
+void VideoProgressBar::runChoiceDialog()
+{
+    VideoInfo* info = m_pendingInfo;
+    m_pendingInfo = nullptr;
+    if (!info || m_resouredList.isEmpty())
+        return;
+    const QString title = m_resouredList.first()->name;
+    const QString extension = m_resouredList.first()->type;
     QPointer<VideoProgressBar> self(this);
     QString folder;
     {
@@ -565,9 +658,7 @@ void VideoProgressBar::AnalysisOK(VideoInfo* info, int state, QList<unsigned lon
         dialog.exec();
         if (!self || m_ended) {
             // The task ended while the user was choosing.
-            VideoInfo* orphan = info;
-            if (orphan && SingleVideoPluginsHandle::getInstance()->VideoPlugins())
-                SingleVideoPluginsHandle::getInstance()->VideoPlugins()->ReleaseVideoInfo(&orphan);
+            releaseInfo(info);
             return;
         }
         m_openDialog = nullptr;
@@ -584,11 +675,12 @@ void VideoProgressBar::AnalysisOK(VideoInfo* info, int state, QList<unsigned lon
     if (folder.isEmpty() || !QDir().mkpath(folder) || !QFileInfo(folder).isWritable()) {
         releaseInfo(info);
         failAnalysis();
-        if (self)
-            ShowMessage(tr("The folder \"%1\" cannot be created or written.").arg(folder), QString(), 0x12);
+        ShowMessage(tr("The folder \"%1\" cannot be created or written.").arg(folder), QString(), 0x12);
         return;
     }
 
+    // A row paused while the user chose starts paused.
+    const bool paused = m_progressState == PROGRESS_ANALYSIS_PAUSED;
     setOutputPath(DownloadNaming::uniqueOutputPath(folder, title, extension, OutputPathReservations::all()));
     ui->m_labVideoName->setTextEx(QFileInfo(m_outputPath).fileName());
     ui->m_labUrlIcon->setPixmap(QPixmap(imagePath("/image/icon_youtube.png")));
@@ -620,25 +712,34 @@ void VideoProgressBar::startDownloader(IDownload* downloader, bool startNow)
     }
 }
 
+// Lets go of the downloader: its result no longer reaches the row, it is told
+// to stop, and the reaper deletes it once its thread has ended.
+IDownload* VideoProgressBar::detachDownloader()
+{
+    IDownload* downloader = m_downloader;
+    m_downloader = nullptr;
+    if (downloader) {
+        disconnect(downloader, nullptr, this, nullptr);
+        downloader->Stop();
+    }
+    return downloader;
+}
+
 void VideoProgressBar::retireDownloader(bool removeFiles)
 {
     if (!m_downloader)
         return;
-    IDownload* downloader = m_downloader;
-    m_downloader = nullptr;
-    disconnect(downloader, nullptr, this, nullptr);
     QStringList files;
     QString reservation;
     if (removeFiles) {
-        files = downloader->GetFileList();
+        files = m_downloader->GetFileList();
         if (!m_outputPath.isEmpty() && !files.contains(m_outputPath))
             files << m_outputPath;
         // The name stays held until its files are gone.
         reservation = m_outputPath;
-        OutputPathReservations::reserve(reservation);
     }
-    downloader->Stop();
-    TaskReaper::instance()->retireDownloader(downloader, files, reservation);
+    IDownload* downloader = detachDownloader();
+    TaskReaper::instance()->retire(downloader, nullptr, files, reservation);
 }
 
 void VideoProgressBar::downOK(tagDownloadResult result)
@@ -700,7 +801,7 @@ void VideoProgressBar::combinDone(bool success)
     m_downloader = nullptr;
     if (downloader) {
         disconnect(downloader, nullptr, this, nullptr);
-        TaskReaper::instance()->retireDownloader(downloader, QStringList(), QString());
+        TaskReaper::instance()->retire(downloader, nullptr, QStringList(), QString());
     }
     OutputPathReservations::release(m_outputPath);
     emit emitDowningOK(m_outputPath);
@@ -748,6 +849,9 @@ void VideoProgressBar::holdControls()
 void VideoProgressBar::OnBtnPause()
 {
     CSingleUserLog::getInstance()->AddUserLog(USER_LOG_PAUSE_DOWNLOAD, false, 0, nullptr);
+    // Only a running task pauses.
+    if (m_progressState != PROGRESS_ANALYSING && m_progressState != PROGRESS_DOWNLOADING)
+        return;
     if (m_isRtmp && m_downloader) {
         QPointer<VideoProgressBar> self(this);
         const int answer = ShowMessage(tr("This video does not support breakpoint continuingly.  Are you sure you want to cancel?"),
@@ -784,6 +888,9 @@ void VideoProgressBar::OnBtnPause()
 void VideoProgressBar::OnBtnStart()
 {
     CSingleUserLog::getInstance()->AddUserLog(USER_LOG_RESUME_DOWNLOAD, false, 0, nullptr);
+    // Only a paused task resumes.
+    if (m_progressState != PROGRESS_ANALYSIS_PAUSED && m_progressState != PROGRESS_DOWNLOAD_PAUSED)
+        return;
     ui->m_btnPause->show();
     ui->m_btnStart->hide();
     if (m_progressState == PROGRESS_DOWNLOAD_PAUSED)
@@ -836,13 +943,15 @@ void VideoProgressBar::endTask()
     m_ended = true;
     m_timer->stop();
     closeOpenDialog();
-    abandonWorker();
-    if (m_downloader) {
-        retireDownloader(true);
-    } else if (!m_outputPath.isEmpty()) {
-        // Nothing runs: what the task left on disk can go now.
-        QFile::remove(m_outputPath);
-    }
+    releaseInfo(m_pendingInfo);
+    // The task's files go once its transfer and a join in progress have
+    // ended; the name stays held until then.
+    QStringList files = m_downloader ? m_downloader->GetFileList() : QStringList();
+    if (!m_outputPath.isEmpty() && !files.contains(m_outputPath))
+        files << m_outputPath;
+    DownloadingAnalyThread* worker = detachWorker();
+    IDownload* downloader = detachDownloader();
+    TaskReaper::instance()->retire(downloader, worker, files, m_outputPath);
     OutputPathReservations::release(m_outputPath);
 }
 
@@ -890,16 +999,11 @@ void VideoProgressBar::InitTaskStruct(tagDownloadTask task)
         resumable = f == task.local || DownloadNaming::isPieceFileOf(f, task.local);
     }
     if (!resumable) {
+        // Analysed again from the start, the user choosing the folder again:
+        // a stored path is not taken on trust.
         m_task.subItems.clear();
-        if (!task.local.isEmpty() && QDir::isAbsolutePath(task.local) && PathRules::isPlainEntry(QFileInfo(task.local).fileName()))
-            setOutputPath(QDir::cleanPath(task.local));
-        else
-            m_task.local.clear();
-        if (!m_outputPath.isEmpty())
-            ui->m_labVideoName->setTextEx(QFileInfo(m_outputPath).fileName());
+        m_task.local.clear();
         InitTaskUrl(task.url);
-        if (!m_outputPath.isEmpty())
-            ui->m_labVideoName->setTextEx(QFileInfo(m_outputPath).fileName());
         return;
     }
 

@@ -124,7 +124,18 @@ private:
     void makeWorker();
     void startAnalysis();
     void abandonWorker();
+    DownloadingAnalyThread* detachWorker();
+    IDownload* detachDownloader();
     void closeOpenDialog();
+    void queueDialog(bool login);
+    void runLoginDialog();
+    void runChoiceDialog();
+    static void runDialogs();
+    struct DialogRequest {
+        QPointer<VideoProgressBar> row;
+        bool login;
+    };
+    static QList<DialogRequest>& dialogQueue();
     void startDownloader(IDownload* downloader, bool startNow);
     void retireDownloader(bool removeFiles);
     void startJoin();
@@ -133,6 +144,7 @@ private:
     void releaseInfo(VideoInfo*& info);
     void clearResources();
     void setOutputPath(const QString& path);
+    void refitTexts();
     void showDownInfo(qint64 received, qint64 total, qint64 speed, bool elide);
 
     Ui::VideoProgressBar* ui;
@@ -158,6 +170,10 @@ private:
     tagDownloadTask m_task;
     // The login or choice dialog this row has open, closed when the task ends.
     QPointer<QDialog> m_openDialog;
+    // A usable first analysis waiting for its turn to ask the user.
+    VideoInfo* m_pendingInfo = nullptr;
+    bool m_loginRequested = false;
+    QPointer<DownloadingAnalyThread> m_loginAsker;
 };
 
 #endif

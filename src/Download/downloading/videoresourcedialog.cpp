@@ -186,11 +186,13 @@ void VideoResourceDialog::Init()
     ui->m_btnDown->setBtnImage(res + QStringLiteral("/image/button_long_light.png"));
     ui->m_btnDown->setBtnText(tr("Download Now"));
     ui->m_btnDown->setTextColor(teal);
+    ui->m_btnDown->setFontSize(9);
     connect(ui->m_btnDown, &QPushButton::clicked, this, &VideoResourceDialog::OnBtnDown);
 
     ui->m_btnCustomize->setBtnImage(res + QStringLiteral("/image/button_small_light.png"));
     ui->m_btnCustomize->setBtnText(tr("Reset"));
     ui->m_btnCustomize->setTextColor(teal);
+    ui->m_btnCustomize->setFontSize(9);
     connect(ui->m_btnCustomize, &QPushButton::clicked, this, &VideoResourceDialog::OnBtnCustomize);
 
     ui->m_btnOpen->setBtnImage(res + QStringLiteral("/image/btn_folder.png"));

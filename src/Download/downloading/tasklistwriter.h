@@ -1,0 +1,54 @@
+// Writes the unfinished-download list off the GUI thread. Each write is
+// atomic and may wait for the disk; the window never does. Submissions are
+// coalesced: only the latest list is written.
+#ifndef REELKIT_TASKLISTWRITER_H
+#define REELKIT_TASKLISTWRITER_H
+
+#include <QList>
+#include <QString>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "downloadtaskrecord.h"
+
+class TaskListWriter
+{
+public:
+    explicit TaskListWriter(const QString& path);
+    // Writes what is still pending (waiting at most kShutdownWaitMs), then stops.
+    ~TaskListWriter();
+    TaskListWriter(const TaskListWriter&) = delete;
+    TaskListWriter& operator=(const TaskListWriter&) = delete;
+
+    static constexpr int kShutdownWaitMs = 5000;
+
+    // The file is to hold exactly these tasks.
+    void submit(const QList<tagDownloadTask>& tasks);
+    // The file is to go (after what was submitted before).
+    void removeFile();
+    // Waits at most msec until everything submitted is on disk; true when it is.
+    bool flush(int msec);
+
+    // Brings the file at path to exactly these tasks with as few writes as it
+    // takes: entries of tasks that are gone are removed, changed ones replaced
+    // in place, new ones appended. Runs on the calling thread.
+    static void writeNow(const QString& path, const QList<tagDownloadTask>& tasks);
+
+private:
+    void run();
+
+    const QString m_path;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::condition_variable m_idle;
+    QList<tagDownloadTask> m_tasks;
+    bool m_writePending = false;
+    bool m_removePending = false;
+    bool m_busy = false;
+    bool m_stop = false;
+    std::thread m_thread;
+};
+
+#endif
