@@ -64,6 +64,7 @@ private slots:
     void login_data();
     void login();
     void concurrentAnalyses();
+    void cancelEndsTheRunningAnalysisOnly();
 
 private:
     int analyse(const QString& address, tagVideoInfo** info, VideoLoginCallback login = nullptr, void* context = nullptr);
@@ -312,6 +313,41 @@ void AnalysisTest::concurrentAnalyses()
     for (auto& t : threads)
         t.join();
     QCOMPARE(good.load(), 8);
+}
+
+void AnalysisTest::cancelEndsTheRunningAnalysisOnly()
+{
+    // A 2 MiB page sent at 32 KiB/s would keep the analysis busy for a minute.
+    QByteArray page = "<html><head><title>Slow</title></head><body>";
+    page += QByteArray(2 << 20, 'x');
+    page += "<video src=\"/clip.mp4\"></video></body></html>";
+    QVERIFY(m_server.writeFile(QStringLiteral("pages/slow.html"), page));
+    const QByteArray slow = m_server.url(QStringLiteral("veryslow/pages/slow.html")).toUtf8();
+    const QByteArray quick = m_server.url(QStringLiteral("pages/og.html")).toUtf8();
+
+    int cancelledContext = 0, otherContext = 0;
+    std::atomic<int> slowResult{1};
+    std::atomic<qint64> slowMs{-1};
+    std::thread slowRun([&] {
+        QElapsedTimer t;
+        t.start();
+        tagVideoInfo* info = nullptr;
+        slowResult = m_vp->AnalyzeUrl(nullptr, slow.constData(), &info, &cancelledContext);
+        slowMs = t.elapsed();
+        m_vp->ReleaseVideoInfo(&info);
+    });
+    QTest::qWait(400);
+    CancelAnalyze(&otherContext); // no analysis runs with it: ignored
+    tagVideoInfo* info = nullptr;
+    QCOMPARE(m_vp->AnalyzeUrl(nullptr, quick.constData(), &info, &otherContext), 0);
+    QVERIFY(info && info->size != 0);
+    m_vp->ReleaseVideoInfo(&info);
+    QCOMPARE(slowMs.load(), qint64(-1)); // still running
+
+    CancelAnalyze(&cancelledContext);
+    slowRun.join();
+    QVERIFY(slowResult.load() != 0);
+    QVERIFY2(slowMs.load() < 400 + 3000, qPrintable(QString::number(slowMs.load())));
 }
 
 REELKIT_TEST_MAIN_CORE(AnalysisTest)

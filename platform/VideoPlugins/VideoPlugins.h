@@ -72,6 +72,11 @@ typedef struct IVideoPlugins {
 VIDEOPLUGINS_API IVideoPlugins* CreateVideoPluginsHandle(void);
 VIDEOPLUGINS_API void CloseVideoPluginsHandle(IVideoPlugins* handle);
 
+/* Asks the AnalyzeUrl call running with this context to end: its transfers stop
+ * within a fraction of a second and it returns failure. Safe from any thread;
+ * a context with no analysis running is ignored. */
+VIDEOPLUGINS_API void CancelAnalyze(void* context);
+
 #ifdef __cplusplus
 }
 #endif

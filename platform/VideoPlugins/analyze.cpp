@@ -18,8 +18,11 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -55,6 +58,49 @@ struct Response {
         return code != CURLE_OK && code != CURLE_WRITE_ERROR;
     }
 };
+
+// Analyses running now, by context, with their cancel flags. A fetch checks the
+// flag of the analysis running on its own thread.
+std::mutex s_runningLock;
+std::unordered_map<void*, std::shared_ptr<std::atomic<bool>>> s_running;
+thread_local std::atomic<bool>* t_cancelled = nullptr;
+
+// Registers the analysis of one AnalyzeUrl call for the time it runs.
+class RunningAnalysis
+{
+public:
+    explicit RunningAnalysis(void* context)
+        : m_context(context)
+        , m_flag(std::make_shared<std::atomic<bool>>(false))
+    {
+        if (m_context) {
+            std::lock_guard<std::mutex> lock(s_runningLock);
+            s_running[m_context] = m_flag;
+        }
+        t_cancelled = m_flag.get();
+    }
+    ~RunningAnalysis()
+    {
+        t_cancelled = nullptr;
+        if (m_context) {
+            std::lock_guard<std::mutex> lock(s_runningLock);
+            auto it = s_running.find(m_context);
+            if (it != s_running.end() && it->second == m_flag)
+                s_running.erase(it);
+        }
+    }
+    RunningAnalysis(const RunningAnalysis&) = delete;
+    RunningAnalysis& operator=(const RunningAnalysis&) = delete;
+
+private:
+    void* m_context;
+    std::shared_ptr<std::atomic<bool>> m_flag;
+};
+
+int progressCallback(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    return t_cancelled && t_cancelled->load() ? 1 : 0; // non-zero aborts the transfer
+}
 
 struct FetchState {
     CURL* curl = nullptr;
@@ -189,6 +235,8 @@ Response fetch(const std::string& url, const char* user = nullptr, const char* p
     curl_easy_setopt(curl.get(), CURLOPT_HEADERDATA, &st);
     curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, writeCallback);
     curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &st);
+    curl_easy_setopt(curl.get(), CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl.get(), CURLOPT_XFERINFOFUNCTION, progressCallback);
     if (user && password) {
         curl_easy_setopt(curl.get(), CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
         curl_easy_setopt(curl.get(), CURLOPT_USERNAME, user);
@@ -523,7 +571,13 @@ extern "C" int vp_AnalyzeUrl(VideoLoginCallback login, const char* pageUrl, tagV
     *info = record;
 
     Found found;
-    const int result = analyse(login, pageUrl, context, &found);
+    int result;
+    {
+        RunningAnalysis running(context);
+        result = analyse(login, pageUrl, context, &found);
+        if (t_cancelled && t_cancelled->load() && result == VIDEO_ANALYZE_OK)
+            result = VIDEO_ANALYZE_FAILED;
+    }
     if (result == VIDEO_ANALYZE_OK || !found.url.empty()) {
         if (!fillRecord(record, found)) {
             // Out of memory half way: hand back an empty, unusable record.
@@ -544,4 +598,14 @@ extern "C" void vp_ReleaseVideoInfo(tagVideoInfo** info)
         return;
     freeRecord(*info);
     *info = nullptr;
+}
+
+extern "C" void CancelAnalyze(void* context)
+{
+    if (!context)
+        return;
+    std::lock_guard<std::mutex> lock(s_runningLock);
+    auto it = s_running.find(context);
+    if (it != s_running.end())
+        it->second->store(true);
 }

@@ -426,6 +426,10 @@ void DownloadingAnalyThread::dropJob()
     job->owner = nullptr;
     job->cancelled = true;
     job->changed.wakeAll();
+    l.unlock();
+    // The flag is set first, so the run tries no further analysis after this one ends.
+    CancelAnalyze(job.get());
+    l.relock();
     // A login request being emitted still uses this object: let it finish. The
     // receiver may live on this thread, so its events are processed meanwhile.
     QElapsedTimer timer;
@@ -477,9 +481,12 @@ void DownloadingAnalyThread::Cancel()
 {
     if (!m_job)
         return;
-    QMutexLocker l(&m_job->lock);
-    m_job->cancelled = true;
-    m_job->changed.wakeAll();
+    {
+        QMutexLocker l(&m_job->lock);
+        m_job->cancelled = true;
+        m_job->changed.wakeAll();
+    }
+    CancelAnalyze(m_job.get()); // a transfer of the analysis ends now, not at its time limit
 }
 
 void DownloadingAnalyThread::setLoginInfo(QString userName, QString password)
