@@ -54,12 +54,6 @@ struct Record {
     }
 };
 
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 } // namespace
 
 class HttpDownloadTest : public QObject
@@ -245,7 +239,7 @@ void HttpDownloadTest::hlsSegmentsBecomePieceFiles()
     QCOMPARE(files, (QStringList{local("Show_1.ts"), local("Show_2.ts"), local("Show_3.ts")}));
     qint64 total = 0;
     for (int i = 0; i < 3; ++i) {
-        QVERIFY(readAll(files.at(i)) == m_segments.at(i));
+        QVERIFY(TestEnv::readAll(files.at(i)) == m_segments.at(i));
         total += m_segments.at(i).size();
     }
     QCOMPARE(d->Totol(), total);
@@ -271,7 +265,7 @@ void HttpDownloadTest::completePiecesFinishAtOnce()
     QCOMPARE(runToEnd(d.get()), QList<tagDownloadResult>{DOWNLOAD_RESULT_OK});
     QVERIFY(t.elapsed() < 3000);
     for (int i = 0; i < 3; ++i)
-        QVERIFY(readAll(files.at(i)) == m_segments.at(i));
+        QVERIFY(TestEnv::readAll(files.at(i)) == m_segments.at(i));
 }
 
 void HttpDownloadTest::stopDuringSuspensionEndsSilently()
@@ -337,7 +331,7 @@ void HttpDownloadTest::suspendAndResumeFinishIdentical()
     QCOMPARE(finished.count(), 1);
     QCOMPARE(finished.at(0).at(0).value<tagDownloadResult>(), DOWNLOAD_RESULT_OK);
     QVERIFY(d->wait(2000));
-    QVERIFY(readAll(file) == m_big);
+    QVERIFY(TestEnv::readAll(file) == m_big);
 }
 
 void HttpDownloadTest::noRemoteSize_data()
@@ -383,7 +377,7 @@ void HttpDownloadTest::addressGoneMidwayAsksForAnalysis()
     QVERIFY(QFile::remove(extra));
     QVERIFY(finished.wait(20000));
     QCOMPARE(finished.at(0).at(0).value<tagDownloadResult>(), DOWNLOAD_RESULT_REANALYSE);
-    QVERIFY(readAll(files.at(0)) == m_segments.at(0));
+    QVERIFY(TestEnv::readAll(files.at(0)) == m_segments.at(0));
     QVERIFY(!QFileInfo::exists(files.at(1)) || QFileInfo(files.at(1)).size() == 0);
 }
 

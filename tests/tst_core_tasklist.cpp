@@ -36,18 +36,6 @@ tagDownloadSubItem makeSub(const QString& url, const QString& local, qint64 size
     return s;
 }
 
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool writeAll(const QString& path, const QByteArray& data)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(data) == data.size();
-}
-
 } // namespace
 
 class TaskListTest : public QObject
@@ -135,7 +123,7 @@ void TaskListTest::roundTrip()
         QVERIFY(store.SaveToPath());
     }
     // The file is well-formed XML for any reader, not only for ours.
-    QXmlStreamReader xml(readAll(m_path));
+    QXmlStreamReader xml(TestEnv::readAll(m_path));
     while (!xml.atEnd())
         xml.readNext();
     QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
@@ -156,13 +144,13 @@ void TaskListTest::writtenFormat()
         DownloadTaskRecord store(m_path);
         QVERIFY(store.SaveToPath());
     }
-    const QByteArray empty = readAll(m_path);
+    const QByteArray empty = TestEnv::readAll(m_path);
     QVERIFY(empty.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
     QVERIFY(empty.contains("<List/>"));
 
     DownloadTaskRecord store(m_path);
     store.AddDownloadTask(makeTask("page", "/d/o.mp4", "Download", 10, {makeSub("a", "/d/o_1.mp4", 4), makeSub("b", "/d/o_2.mp4", 6)}));
-    const QByteArray text = readAll(m_path);
+    const QByteArray text = TestEnv::readAll(m_path);
     for (const char* part : {"<List>", "\n    <item ", "\n        <subItem ", "url=\"page\"", "local=\"/d/o.mp4\"",
                              "state=\"Download\"", "totalSize=\"10\"", "subCount=\"2\"", "ReciveSize=\"6\"",
                              "local=\"/d/o_1.mp4\""})
@@ -171,7 +159,7 @@ void TaskListTest::writtenFormat()
 
 void TaskListTest::readsByNameAndSkipsStrayElements()
 {
-    QVERIFY(writeAll(m_path,
+    QVERIFY(TestEnv::writeAll(m_path,
                      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                      "<Tasks>\n"
                      "  <subItem url=\"stray\" local=\"/d/stray\" ReciveSize=\"1\"/>\n"
@@ -206,23 +194,23 @@ void TaskListTest::unreadableFileIsMovedAside_data()
 void TaskListTest::unreadableFileIsMovedAside()
 {
     QFETCH(QByteArray, content);
-    QVERIFY(writeAll(m_path, content));
+    QVERIFY(TestEnv::writeAll(m_path, content));
     {
         DownloadTaskRecord store(m_path);
         QCOMPARE(store.GetDownloadTaskListCount(), 0);
         QCOMPARE(store.setAsidePath(), m_path + QStringLiteral(".bad"));
         QVERIFY(!QFileInfo::exists(m_path));
-        QCOMPARE(readAll(m_path + QStringLiteral(".bad")), content);
+        QCOMPARE(TestEnv::readAll(m_path + QStringLiteral(".bad")), content);
         // The list starts afresh.
         store.AddDownloadTask(makeTask("new", "/d/n.mp4", "Analysis", 0));
     }
     QCOMPARE(DownloadTaskRecord(m_path).GetDownloadTaskListCount(), 1);
 
     // A second bad file does not replace the first one.
-    QVERIFY(writeAll(m_path, "broken again"));
+    QVERIFY(TestEnv::writeAll(m_path, "broken again"));
     DownloadTaskRecord again(m_path);
     QCOMPARE(again.setAsidePath(), m_path + QStringLiteral(".bad.1"));
-    QCOMPARE(readAll(m_path + QStringLiteral(".bad")), content);
+    QCOMPARE(TestEnv::readAll(m_path + QStringLiteral(".bad")), content);
 }
 
 void TaskListTest::deleteByAddress()
@@ -237,9 +225,9 @@ void TaskListTest::deleteByAddress()
     QCOMPARE(store.GetDownloadTaskInfo(0).local, QStringLiteral("/d/2.mp4")); // only the first went
     QCOMPARE(store.GetDownloadTaskInfo(1).local, QStringLiteral("/d/3.mp4"));
 
-    const QByteArray before = readAll(m_path);
+    const QByteArray before = TestEnv::readAll(m_path);
     QVERIFY(!store.DeleteUrlFromAllTask(QStringLiteral("https://V.example/a")));
-    QCOMPARE(readAll(m_path), before);
+    QCOMPARE(TestEnv::readAll(m_path), before);
 
     QVERIFY(store.DeleteUrlFromAllTask(QStringLiteral("https://v.example/A")));
     DownloadTaskRecord reread(m_path);
@@ -251,11 +239,11 @@ void TaskListTest::indexesOutOfRange()
 {
     DownloadTaskRecord store(m_path);
     store.AddDownloadTask(makeTask("u", "/d/u.mp4", "Download", 7));
-    const QByteArray before = readAll(m_path);
+    const QByteArray before = TestEnv::readAll(m_path);
     store.UpdateDownloadTaskInfo(1, makeTask("x", "x", "x", 1));
     store.UpdateDownloadTaskInfo(-1, makeTask("x", "x", "x", 1));
     store.DeleteDownloadTask(5);
-    QCOMPARE(readAll(m_path), before);
+    QCOMPARE(TestEnv::readAll(m_path), before);
     QCOMPARE(store.GetDownloadTaskListCount(), 1);
 
     const tagDownloadTask none = store.GetDownloadTaskInfo(3);
@@ -284,7 +272,7 @@ void TaskListTest::failedWriteKeepsThePreviousFile()
     DownloadTaskRecord store(m_path);
     for (int i = 0; i < 300; ++i)
         store.AddDownloadTask(makeTask(QStringLiteral("task %1").arg(i), QStringLiteral("/d/%1.mp4").arg(i), "Download", i));
-    const QByteArray before = readAll(m_path);
+    const QByteArray before = TestEnv::readAll(m_path);
     QVERIFY(before.size() > 8192);
 
     // The disk "fills up" mid-write: files may not grow past 4 KiB for now.
@@ -300,7 +288,7 @@ void TaskListTest::failedWriteKeepsThePreviousFile()
     std::signal(SIGXFSZ, oldHandler);
 
     QVERIFY(!saved);
-    QCOMPARE(readAll(m_path), before);
+    QCOMPARE(TestEnv::readAll(m_path), before);
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"downloadTaskList.xml"});
     // Once there is room again the whole list is written.
     QVERIFY(store.SaveToPath());

@@ -34,24 +34,12 @@
 
 namespace {
 
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool writeAll(const QString& path, const QByteArray& data)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(data) == data.size();
-}
-
 // Items of a list file as "filepath|url" ("filepath" alone when the item has
 // no url attribute); null when the file is missing or unparsable.
 QStringList listedItems(const QString& path)
 {
     QDomDocument doc;
-    if (!doc.setContent(readAll(path)))
+    if (!doc.setContent(TestEnv::readAll(path)))
         return QStringList();
     QStringList items;
     for (QDomElement e = doc.documentElement().firstChildElement(QStringLiteral("item")); !e.isNull();
@@ -102,7 +90,7 @@ struct LibraryPage {
 QString makeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& content = QByteArray("media"))
 {
     const QString path = dir.filePath(name);
-    writeAll(path, content);
+    TestEnv::writeAll(path, content);
     return path;
 }
 
@@ -222,7 +210,7 @@ void NeighboursTest::listRoundTrip()
 
         QCOMPARE(listedItems(page.listFile()),
                  (QStringList{page.item(a, QStringLiteral("https://videos.example/watch?v=1&t=2")), page.item(b)}));
-        const QByteArray text = readAll(page.listFile());
+        const QByteArray text = TestEnv::readAll(page.listFile());
         QVERIFY2(text.contains("\n    <item "), text.constData());
         QVERIFY(text.startsWith("<?xml version='1.0'?>"));
         QVERIFY(text.contains(QStringLiteral("Ünïcødé ✓ &amp; &lt;b").toUtf8()));
@@ -260,7 +248,7 @@ void NeighboursTest::missingFilesDroppedAtStart()
         "    <item filepath=\"%3\"%6/>\n"
         "    <item filepath=\"%4\"%6/>\n"
         "</List>\n").arg(a, gone, b, m_media.path(), urlA, noUrl).toUtf8();
-    QVERIFY(writeAll(page.listFile(), xml));
+    QVERIFY(TestEnv::writeAll(page.listFile(), xml));
 
     page.init();
     QCOMPARE(page.paths(), (QStringList{a, b}));
@@ -268,7 +256,7 @@ void NeighboursTest::missingFilesDroppedAtStart()
     // Items of missing files (and of a folder, and without a path) leave the
     // file; other elements stay.
     QCOMPARE(listedItems(page.listFile()), (QStringList{page.item(a, downloaded ? QStringLiteral("https://a.example/") : QString()), page.item(b)}));
-    QVERIFY(readAll(page.listFile()).contains("<note keep=\"yes\"/>"));
+    QVERIFY(TestEnv::readAll(page.listFile()).contains("<note keep=\"yes\"/>"));
 }
 
 void NeighboursTest::corruptListMovedAside_data()
@@ -286,34 +274,34 @@ void NeighboursTest::corruptListMovedAside()
     QFETCH(bool, downloaded);
     QFETCH(QByteArray, content);
     LibraryPage page(downloaded);
-    QVERIFY(writeAll(page.listFile(), content));
+    QVERIFY(TestEnv::writeAll(page.listFile(), content));
     const QString aside = page.listFile() + QStringLiteral(".bad");
-    QVERIFY(writeAll(aside, "an older unreadable list"));
+    QVERIFY(TestEnv::writeAll(aside, "an older unreadable list"));
 
     page.init();
     QCOMPARE(page.paths(), QStringList());
     QCOMPARE(page.log, QStringList{QStringLiteral("count:0")});
     // Never deleted: moved aside under a free name, byte for byte.
     QVERIFY(!QFile::exists(page.listFile()));
-    QCOMPARE(readAll(aside), QByteArray("an older unreadable list"));
-    QCOMPARE(readAll(aside + QStringLiteral(".1")), content);
+    QCOMPARE(TestEnv::readAll(aside), QByteArray("an older unreadable list"));
+    QCOMPARE(TestEnv::readAll(aside + QStringLiteral(".1")), content);
 
     // The list goes on in a new file.
     const QString a = makeFile(m_media, QStringLiteral("after.mp4"));
     page.add(a, QString());
     QCOMPARE(listedItems(page.listFile()), QStringList{page.item(a)});
-    QCOMPARE(readAll(aside + QStringLiteral(".1")), content);
+    QCOMPARE(TestEnv::readAll(aside + QStringLiteral(".1")), content);
 }
 
 void NeighboursTest::appendToCorruptListKeepsIt()
 {
     // A damaged file met by an append (no load first) is kept aside too.
     const QString path = QOvanUtil::getResourcePath() + QStringLiteral("/downlaodedlist.xml");
-    QVERIFY(writeAll(path, "<List><item filepath='/old.mp4' url=''/"));
+    QVERIFY(TestEnv::writeAll(path, "<List><item filepath='/old.mp4' url=''/"));
     MediaListFile list(path, true);
     QVERIFY(list.append(QStringLiteral("/new.mp4"), QStringLiteral("https://n.example/")));
     QCOMPARE(listedItems(path), QStringList{QStringLiteral("/new.mp4|https://n.example/")});
-    QCOMPARE(readAll(path + QStringLiteral(".bad")), QByteArray("<List><item filepath='/old.mp4' url=''/"));
+    QCOMPARE(TestEnv::readAll(path + QStringLiteral(".bad")), QByteArray("<List><item filepath='/old.mp4' url=''/"));
 }
 
 void NeighboursTest::unreadableListLeftAlone()
@@ -321,13 +309,13 @@ void NeighboursTest::unreadableListLeftAlone()
     // An unreadable file is left alone and nothing is written over it.
     const QString path = QOvanUtil::getResourcePath() + QStringLiteral("/convertedlist.xml");
     MediaListFile list(path, false);
-    QVERIFY(writeAll(path, "<List/>"));
+    QVERIFY(TestEnv::writeAll(path, "<List/>"));
     QFile::setPermissions(path, QFileDevice::WriteOwner);
     if (QFile(path).open(QIODevice::ReadOnly))
         QSKIP("running with privileges that read any file");
     QVERIFY(!list.append(QStringLiteral("/other.mp4")));
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    QCOMPARE(readAll(path), QByteArray("<List/>"));
+    QCOMPARE(TestEnv::readAll(path), QByteArray("<List/>"));
 }
 
 void NeighboursTest::dropLeavesOutListedPaths()
@@ -354,13 +342,13 @@ void NeighboursTest::unstorablePathRefused()
     page.init();
     const QString a = makeFile(m_media, QStringLiteral("fine.mp4"));
     page.add(a, QString());
-    const QByteArray before = readAll(page.listFile());
+    const QByteArray before = TestEnv::readAll(page.listFile());
 
     // A control character would make the whole list unreadable next time.
     page.add(m_media.filePath(QStringLiteral("bad\x01name.mp4")), QString());
     page.add(QString(), QStringLiteral("https://x.example/"));
     QCOMPARE(page.paths(), QStringList{a});
-    QCOMPARE(readAll(page.listFile()), before);
+    QCOMPARE(TestEnv::readAll(page.listFile()), before);
     QCOMPARE(page.log, (QStringList{QStringLiteral("count:0"), QStringLiteral("count:1"), QStringLiteral("change")}));
 }
 

@@ -26,6 +26,11 @@ QString bundleResources();
 // The source tree.
 QString sourceDir();
 
+// A whole file's bytes (empty when it cannot be read).
+QByteArray readAll(const QString& path);
+// Writes a whole file anew; true when every byte was written.
+bool writeAll(const QString& path, const QByteArray& data);
+
 } // namespace TestEnv
 
 #define REELKIT_TEST_MAIN_IMPL(AppClass, TestObject)                 \

@@ -1,5 +1,7 @@
 #include "firewaredownimpl.h"
 
+#include "stoppablewait.h"
+
 #include "sysproxy.h"
 
 #include <QDebug>
@@ -199,19 +201,6 @@ void FirewareDownImpl::GetSystemProxy(char* buffer, unsigned long length, const 
     SysProxyForUrl(buffer, length, url);
 }
 
-bool FirewareDownImpl::waitUnlessStopped(int ms) const
-{
-    QElapsedTimer t;
-    t.start();
-    while (!m_stop) {
-        const qint64 left = ms - t.elapsed();
-        if (left <= 0)
-            return true;
-        QThread::msleep(static_cast<unsigned long>(std::min<qint64>(left, 50)));
-    }
-    return false;
-}
-
 int FirewareDownImpl::isNetworkConnect(QString url)
 {
     return isNetworkConnect(url, nullptr);
@@ -328,7 +317,7 @@ int FirewareDownImpl::startDownload(QString url, QString filePath)
             emit downloadComplete(false);
             return ResultSizeUnknown;
         }
-        if (!waitUnlessStopped(backoffMs(tries))) {
+        if (!waitUnlessStopped(m_stop, backoffMs(tries))) {
             emit downloadComplete(false);
             return ResultStoppedBeforeSize;
         }
@@ -370,7 +359,7 @@ int FirewareDownImpl::download(QString url, QString filePath)
         }
         if (++failures >= kMaxSliceFailures)
             return r;
-        if (!waitUnlessStopped(backoffMs(failures)))
+        if (!waitUnlessStopped(m_stop, backoffMs(failures)))
             return ResultStopped;
     }
 }

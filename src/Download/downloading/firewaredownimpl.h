@@ -77,8 +77,6 @@ signals:
 private:
     struct Slice;
     int runSlice(const QByteArray& url, const QString& filePath, qint64* gained);
-    // Sleeps ms milliseconds unless the stop flag comes first; false on stop.
-    bool waitUnlessStopped(int ms) const;
     qint64 requestSize(const QByteArray& url, bool rangedGet, long* status, int* code);
 
     CURL* m_curl = nullptr;

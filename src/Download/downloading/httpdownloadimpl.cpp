@@ -1,5 +1,7 @@
 #include "httpdownloadimpl.h"
 
+#include "stoppablewait.h"
+
 #include "appsettings.h"
 #include "firewaredownimpl.h"
 
@@ -201,19 +203,6 @@ void HttpDownloadImpl::withdraw()
     m_current = nullptr;
 }
 
-bool HttpDownloadImpl::sleepUnlessStopped(int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!m_stop) {
-        const qint64 left = ms - t.elapsed();
-        if (left <= 0)
-            return true;
-        msleep(static_cast<unsigned long>(std::min<qint64>(left, 50)));
-    }
-    return false;
-}
-
 void HttpDownloadImpl::finish(tagDownloadResult result)
 {
     emit DownloadFinish(result);
@@ -300,7 +289,7 @@ void HttpDownloadImpl::run()
             finish(DOWNLOAD_RESULT_FAILED);
             return;
         }
-        if (!sleepUnlessStopped(retryDelayMs(failures)))
+        if (!waitUnlessStopped(m_stop, retryDelayMs(failures)))
             return;
     }
     finish(DOWNLOAD_RESULT_OK);

@@ -52,7 +52,6 @@ private:
     // Publishes t as the current transfer unless the stop flag is set.
     bool publish(FirewareDownImpl* t);
     void withdraw();
-    bool sleepUnlessStopped(int ms);
     void finish(tagDownloadResult result);
 
     FirewareDownImpl* m_current = nullptr;
