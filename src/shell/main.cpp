@@ -83,6 +83,8 @@ int main(int argc, char* argv[])
     preferX11OnWayland();
     curl_global_init(CURL_GLOBAL_ALL);
     const int rc = run(argc, argv);
+    // Queued usage events are handed over while everything they need still exists.
+    CSingleUserLog::shutdown();
     curl_global_cleanup();
     return rc;
 }
