@@ -20,6 +20,8 @@ private slots:
 
     void defaults_data();
     void defaults();
+    void defaultFolderPattern_data();
+    void defaultFolderPattern();
     void typeGate_data();
     void typeGate();
     void outOfRangeKind();
@@ -131,6 +133,30 @@ void FoundationTest::defaults()
     QCOMPARE(read, value);
     QCOMPARE(read.type(), value.type());
     QCOMPARE(Preferences::Instance()->GetDefaultPreferences(k), value);
+}
+
+void FoundationTest::defaultFolderPattern_data()
+{
+    QTest::addColumn<QString>("location");
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QString>("folder");
+    QTest::newRow("downloads") << "/home/ann/Downloads" << "%1/%2/%3_Download"
+                               << "/home/ann/Downloads/Lumenforge/Reelkit_Download";
+    QTest::newRow("snapshots") << "/home/ann/Pictures" << "%1/%2/%3_Snapshot"
+                               << "/home/ann/Pictures/Lumenforge/Reelkit_Snapshot";
+    // Percent signs in the user's own folder are part of its name, not placeholders.
+    QTest::newRow("percent two in the folder") << "/home/a%2b/Videos" << "%1/%2/%3_Convert"
+                                               << "/home/a%2b/Videos/Lumenforge/Reelkit_Convert";
+    QTest::newRow("percent three in the folder") << "/srv/%3%1" << "%1/%2/%3_Download"
+                                                 << "/srv/%3%1/Lumenforge/Reelkit_Download";
+}
+
+void FoundationTest::defaultFolderPattern()
+{
+    QFETCH(QString, location);
+    QFETCH(QString, pattern);
+    QFETCH(QString, folder);
+    QCOMPARE(Preferences::composeDefaultFolder(location, pattern), folder);
 }
 
 void FoundationTest::typeGate_data()

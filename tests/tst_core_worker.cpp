@@ -166,6 +166,8 @@ private slots:
     void loginCallbackWithoutContext();
     void cancelWhileLoginPending();
     void deleteWhileLoginPending();
+    void stopMidAnalysis_data();
+    void stopMidAnalysis();
     void restartSilencesThePreviousRun();
     void utilThreadWaitsWithALimit();
 
@@ -180,6 +182,11 @@ void WorkerTest::initTestCase()
     const QByteArray clip = MediaFixtures::patternBytes(123457);
     QVERIFY(m_server.writeFile(QStringLiteral("clip.mp4"), clip));
     m_clipSize = clip.size();
+    // A page that takes a minute to arrive (2 MiB at 32 KiB/s) before it names its video.
+    QByteArray page = "<html><head><title>Slow</title></head><body>";
+    page += QByteArray(2 << 20, 'x');
+    page += "<video src=\"/clip.mp4\"></video></body></html>";
+    QVERIFY(m_server.writeFile(QStringLiteral("pages/slow.html"), page));
 }
 
 void WorkerTest::cleanup()
@@ -349,6 +356,46 @@ void WorkerTest::deleteWhileLoginPending()
     QCOMPARE(Fake::releases.load(), 1);
     QCOMPARE(Fake::calls.load(), 1);
     QCOMPARE(Fake::records.load(), 1);
+}
+
+void WorkerTest::stopMidAnalysis_data()
+{
+    QTest::addColumn<bool>("deleteWorker");
+    QTest::newRow("cancelled") << false;
+    QTest::newRow("deleted") << true;
+}
+
+void WorkerTest::stopMidAnalysis()
+{
+    // Through the real layer, while the page is still arriving: the run ends by
+    // itself within a few seconds (not at the transfer's time limit) and reports
+    // nothing.
+    QFETCH(bool, deleteWorker);
+    auto* worker = new DownloadingAnalyThread;
+    QSignalSpy result(worker, &DownloadingAnalyThread::emitAnalysisOK);
+    worker->setUrl(m_server.url(QStringLiteral("veryslow/pages/slow.html")));
+    QVERIFY(worker->Start());
+    QTest::qWait(500);
+    QVERIFY(worker->IsRunning());
+
+    QElapsedTimer timer;
+    timer.start();
+    if (deleteWorker) {
+        delete worker;
+        worker = nullptr;
+        QVERIFY(timer.elapsed() < 1000);
+    } else {
+        worker->Cancel();
+        QTRY_VERIFY_WITH_TIMEOUT(!worker->IsRunning(), 5000);
+    }
+    QVERIFY(DownloadingAnalyThread::WaitForAllJobs(5000));
+    QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(DownloadingAnalyThread::RunningJobs(), 0);
+    if (worker) {
+        QVERIFY(!result.wait(300));
+        QVERIFY(worker->Stop(100));
+        delete worker;
+    }
 }
 
 void WorkerTest::restartSilencesThePreviousRun()

@@ -31,6 +31,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QScreen>
 #include <QLocalSocket>
 #include <QDesktopServices>
 #include <QMenu>
@@ -510,6 +511,18 @@ void ShellWindowTest::mainWindowFrame()
     }
     QCOMPARE(entries, QStringList({QStringLiteral("Preferences"), QStringLiteral("Supported Video Sites"),
                                    QStringLiteral("About"), QStringLiteral("Quit(&Q)")}));
+    // It opens under its button and stays over the window, not off its corner.
+    window.OnBtnSetting();
+    QTRY_VERIFY_WITH_TIMEOUT(window.mainMenu()->isVisible(), 2000);
+    const QRect menuAt = window.mainMenu()->geometry();
+    const QPoint buttonBottomRight = menuButton->mapToGlobal(QPoint(menuButton->width(), menuButton->height()));
+    // (A menu never leaves the screen: where the window reaches past it, the
+    // menu stops at the screen's edge.)
+    const QRect screen = window.screen()->geometry();
+    QCOMPARE(menuAt.right() + 1, qMin(buttonBottomRight.x(), screen.right() + 1));
+    QVERIFY(menuAt.top() >= buttonBottomRight.y());
+    QVERIFY(menuAt.left() >= window.geometry().left());
+    window.mainMenu()->hide();
     QStringList tray;
     for (QAction* action : window.trayMenu()->actions()) {
         if (!action->isSeparator())

@@ -18,12 +18,15 @@ bool validKind(int kind) { return kind >= 0 && kind < kKindCount; }
 
 QString defaultFolder(QStandardPaths::StandardLocation location, const char* pattern)
 {
-    return QString::fromLatin1(pattern)
-        .arg(QStandardPaths::writableLocation(location))
-        .arg(QStringLiteral("Lumenforge"))
-        .arg(QStringLiteral("Reelkit"));
+    return Preferences::composeDefaultFolder(QStandardPaths::writableLocation(location), QString::fromLatin1(pattern));
 }
 } // namespace
+
+QString Preferences::composeDefaultFolder(const QString& location, const QString& pattern)
+{
+    // All three in one pass: a "%2" inside the user's own folder name stays as it is.
+    return pattern.arg(location, QStringLiteral("Lumenforge"), QStringLiteral("Reelkit"));
+}
 
 Preferences* Preferences::Instance()
 {

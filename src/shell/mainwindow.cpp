@@ -303,7 +303,11 @@ void MainWindow::OnBtnAbout()
 
 void MainWindow::OnBtnSetting()
 {
-    m_mainMenu->popup(QCursor::pos());
+    // The menu opens under its button, its right edge on the button's, so it
+    // stays over the window instead of running off its corner.
+    QWidget* button = ui->m_btnSetting;
+    const QPoint below(button->width() - m_mainMenu->sizeHint().width(), button->height() + 2);
+    m_mainMenu->popup(button->mapToGlobal(below));
 }
 
 // ---- close flow -------------------------------------------------------------
