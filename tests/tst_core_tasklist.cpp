@@ -122,6 +122,8 @@ void TaskListTest::roundTrip()
             store.AddDownloadTask(t);
         QVERIFY(store.SaveToPath());
     }
+    // Only its owner reads the list of addresses.
+    QCOMPARE(QFileInfo(m_path).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
     // The file is well-formed XML for any reader, not only for ours.
     QXmlStreamReader xml(TestEnv::readAll(m_path));
     while (!xml.atEnd())

@@ -1,5 +1,6 @@
 // Single-address HTTP transfer against a real nginx on loopback.
 #include "firewaredownimpl.h"
+#include "sitecredentials.h"
 #include "mediafixtures.h"
 #include "nginxserver.h"
 #include "testenv.h"
@@ -25,6 +26,8 @@ private slots:
     void cleanup();
 
     void wholeFileArrivesIdentical();
+    void loginOfTheAnalysisOpensTheFile_data();
+    void loginOfTheAnalysisOpensTheFile();
     void stoppedTransferResumesFromDisk();
     void pauseAndResumeUnderRateLimit();
     void stopWhilePaused();
@@ -146,6 +149,38 @@ void TransferTest::wholeFileArrivesIdentical()
     QCOMPARE(done.count(), 1);
     QCOMPARE(done.at(0).at(0).toBool(), true);
     QVERIFY(readAll(localPath(QStringLiteral("whole.bin"))) == m_clip);
+}
+
+void TransferTest::loginOfTheAnalysisOpensTheFile_data()
+{
+    QTest::addColumn<QString>("site");
+    QTest::addColumn<QByteArray>("password");
+    QTest::addColumn<bool>("arrives");
+    QTest::newRow("login for this site") << QString() << QByteArray("secret") << true;
+    QTest::newRow("no login") << QStringLiteral("none") << QByteArray() << false;
+    QTest::newRow("wrong password") << QString() << QByteArray("guess") << false;
+    QTest::newRow("login for another port") << QStringLiteral("http://127.0.0.1:1/") << QByteArray("secret") << false;
+}
+
+void TransferTest::loginOfTheAnalysisOpensTheFile()
+{
+    QFETCH(QString, site);
+    QFETCH(QByteArray, password);
+    QFETCH(bool, arrives);
+    SiteCredentials::forgetAll();
+    if (site.isEmpty())
+        site = m_server.url(QStringLiteral("pages/page.html"));
+    if (site != QLatin1String("none"))
+        SiteCredentials::remember(site, "user", password);
+    const QString path = localPath(QStringLiteral("login-%1.bin").arg(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-')));
+    FirewareDownImpl t;
+    const int rc = t.startDownload(m_server.url(QStringLiteral("auth/clip.bin")), path);
+    SiteCredentials::forgetAll();
+    QCOMPARE(rc == 0, arrives);
+    if (arrives)
+        QVERIFY(readAll(path) == m_clip);
+    else
+        QVERIFY(!QFileInfo(path).exists() || QFileInfo(path).size() == 0);
 }
 
 void TransferTest::stoppedTransferResumesFromDisk()

@@ -6,6 +6,8 @@
 #include "mediafixtures.h"
 #include "nginxserver.h"
 #include "singlevideopluginshandle.h"
+#include "firewaredownimpl.h"
+#include "sitecredentials.h"
 #include "testenv.h"
 
 #include <QCoreApplication>
@@ -214,6 +216,7 @@ void WorkerTest::loginThroughRealServer()
     QFETCH(QString, password);
     QFETCH(int, state);
 
+    SiteCredentials::forgetAll();
     DownloadingAnalyThread worker;
     LoginDesk desk(&worker, mode, connection, QStringLiteral("user"), password);
     QSignalSpy result(&worker, &DownloadingAnalyThread::emitAnalysisOK);
@@ -235,6 +238,20 @@ void WorkerTest::loginThroughRealServer()
     }
     SingleVideoPluginsHandle::getInstance()->VideoPlugins()->ReleaseVideoInfo(&r.info);
     QCOMPARE(result.size(), 1);
+
+    // The file behind the login downloads with the login the user typed, and
+    // only a typed login is kept.
+    std::string user, pass;
+    const QByteArray fileUrl = m_server.url(QStringLiteral("auth/clip.mp4")).toUtf8();
+    QCOMPARE(SiteCredentials::lookup(fileUrl, &user, &pass), mode != LoginDesk::Cancel);
+    if (state == 0) {
+        const QString local = TestEnv::home() + QStringLiteral("/login-download.mp4");
+        QFile::remove(local);
+        FirewareDownImpl transfer;
+        QCOMPARE(transfer.startDownload(QString::fromUtf8(fileUrl), local), 0);
+        QCOMPARE(QFileInfo(local).size(), m_clipSize);
+    }
+    SiteCredentials::forgetAll();
 }
 
 using Steps = std::vector<Fake::Step>;

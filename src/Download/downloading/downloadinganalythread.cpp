@@ -1,5 +1,6 @@
 #include "downloadinganalythread.h"
 
+#include "sitecredentials.h"
 #include "singlevideopluginshandle.h"
 
 #include <QAbstractEventDispatcher>
@@ -533,6 +534,8 @@ int DownloadingAnalyThread::LoginCallback(char** userName, char** password, void
     }
     QByteArray u = user.toUtf8();
     QByteArray p = pass.toUtf8();
+    // The download that follows needs the same login (kept for this run only).
+    SiteCredentials::remember(job->url, u, p);
     *userName = mallocCopy(u);
     *password = mallocCopy(p);
     u.fill('\0');

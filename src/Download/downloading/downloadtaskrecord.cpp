@@ -145,6 +145,8 @@ bool DownloadTaskRecord::SaveToPath()
         qWarning("error::ParserXML->writeOperateXml->file.open\n");
         return false;
     }
+    // The addresses the user downloads from are nobody else's business.
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     QTextStream out(&file);
     out.setCodec("UTF-8");
     doc.save(out, 4, QDomNode::EncodingFromTextStream);

@@ -1,6 +1,9 @@
 #include "firewaredownimpl.h"
 
+#include "sitecredentials.h"
 #include "stoppablewait.h"
+
+#include <string.h>
 
 #include "sysproxy.h"
 
@@ -62,6 +65,16 @@ void applyCommon(CURL* curl, const QByteArray& url)
     FirewareDownImpl::GetSystemProxy(proxy, sizeof proxy, url.constData());
     if (proxy[0])
         curl_easy_setopt(curl, CURLOPT_PROXY, proxy);
+    // A login typed for this site during the analysis opens its files too.
+    // libcurl keeps its own copies and sends them to no other host on a redirect.
+    std::string user, password;
+    if (SiteCredentials::lookup(url, &user, &password)) {
+        curl_easy_setopt(curl, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
+        curl_easy_setopt(curl, CURLOPT_USERNAME, user.c_str());
+        curl_easy_setopt(curl, CURLOPT_PASSWORD, password.c_str());
+        explicit_bzero(&user[0], user.size());
+        explicit_bzero(&password[0], password.size());
+    }
 }
 
 // "bytes 100-199/1000" -> start 100, total 1000; "bytes */1000" -> total 1000.

@@ -1,4 +1,5 @@
 list(APPEND REELKIT_CORE_SOURCES
+  ${SRC_DIR}/sitecredentials.cpp
   ${SRC_DIR}/qutilthread.cpp
   ${SRC_DIR}/downloadinganalythread.cpp
   ${SRC_DIR}/downloadtaskrecord.cpp
