@@ -3,6 +3,7 @@ list(APPEND REELKIT_CORE_SOURCES
   ${SRC_DIR}/qovanutil.cpp
   ${SRC_DIR}/preferences.cpp
   ${SRC_DIR}/appsettings.cpp
+  ${SRC_DIR}/listfilestore.cpp
   ${SRC_DIR}/csingleuserlog.cpp
   ${SRC_DIR}/fileutil.cpp
   ${SRC_DIR}/sha1.cpp

@@ -1,11 +1,11 @@
 #include "medialistfile.h"
 
+#include "listfilestore.h"
+
 #include <QDebug>
 #include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
-#include <QTextStream>
 
 namespace {
 const QString kRoot = QStringLiteral("List");
@@ -33,18 +33,6 @@ bool MediaListFile::canStore(const QString& filePath)
     }
     // Unpaired surrogates cannot be written as UTF-8 either.
     return QString::fromUtf8(filePath.toUtf8()) == filePath;
-}
-
-QString MediaListFile::asideName(const QString& path)
-{
-    const QString base = path + QStringLiteral(".bad");
-    if (!QFileInfo::exists(base) && !QFileInfo(base).isSymLink())
-        return base;
-    for (int n = 1;; ++n) {
-        const QString candidate = QStringLiteral("%1.%2").arg(base).arg(n);
-        if (!QFileInfo::exists(candidate) && !QFileInfo(candidate).isSymLink())
-            return candidate;
-    }
 }
 
 MediaListFile::ReadResult MediaListFile::read(QDomDocument* doc) const
@@ -75,38 +63,12 @@ MediaListFile::ReadResult MediaListFile::read(QDomDocument* doc) const
 
 bool MediaListFile::moveAside() const
 {
-    const QString aside = asideName(m_path);
-    if (!QFile::rename(m_path, aside)) {
-        qWarning() << "media list: cannot move the unreadable list aside:" << m_path;
-        return false;
-    }
-    qWarning() << "media list: the unreadable list was kept as" << aside;
-    return true;
+    return !ListFileStore::moveAside(m_path).isEmpty();
 }
 
 bool MediaListFile::save(const QDomDocument& doc) const
 {
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        qWarning() << "media list: cannot write" << m_path << file.errorString();
-        return false;
-    }
-    QTextStream out(&file);
-    out.setCodec("UTF-8");
-    // The encoding named by the document's own declaration wins; documents we
-    // create name none, so they are UTF-8.
-    doc.save(out, 4);
-    out.flush();
-    if (out.status() != QTextStream::Ok) {
-        file.cancelWriting();
-        qWarning() << "media list: cannot write" << m_path;
-        return false;
-    }
-    if (!file.commit()) {
-        qWarning() << "media list: cannot write" << m_path << file.errorString();
-        return false;
-    }
-    return true;
+    return ListFileStore::save(m_path, doc);
 }
 
 QList<MediaListEntry> MediaListFile::load()

@@ -38,9 +38,6 @@ public:
     // control characters that XML cannot carry.
     static bool canStore(const QString& filePath);
 
-    // Where an unparsable list file is moved: "<name>.bad", or "<name>.bad.N"
-    // when that name is taken.
-    static QString asideName(const QString& path);
 
 private:
     enum class ReadResult { Missing, Blank, Parsed, Unreadable, Unparsable };

@@ -1,13 +1,12 @@
 #include "downloadtaskrecord.h"
 
+#include "listfilestore.h"
 #include "qovanutil.h"
 
 #include <QDebug>
 #include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
-#include <QTextStream>
 
 namespace {
 
@@ -61,17 +60,7 @@ QString DownloadTaskRecord::defaultPath()
 
 void DownloadTaskRecord::setAside()
 {
-    // The first free name among "<file>.bad", "<file>.bad.1", ... so that an
-    // older unreadable list is not lost either.
-    QString target = m_path + QStringLiteral(".bad");
-    for (int i = 1; QFileInfo::exists(target) && i < 1000; ++i)
-        target = m_path + QStringLiteral(".bad.%1").arg(i);
-    if (QFile::rename(m_path, target)) {
-        m_setAside = target;
-        qWarning("downloadTaskList: unreadable file moved to %s", qUtf8Printable(target));
-    } else {
-        qWarning("downloadTaskList: unreadable file %s could not be moved aside", qUtf8Printable(m_path));
-    }
+    m_setAside = ListFileStore::moveAside(m_path);
 }
 
 void DownloadTaskRecord::ReadDataFromFile()
@@ -140,22 +129,8 @@ bool DownloadTaskRecord::SaveToPath()
         root.appendChild(item);
     }
 
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
-        qWarning("error::ParserXML->writeOperateXml->file.open\n");
-        return false;
-    }
     // The addresses the user downloads from are nobody else's business.
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    QTextStream out(&file);
-    out.setCodec("UTF-8");
-    doc.save(out, 4, QDomNode::EncodingFromTextStream);
-    out.flush();
-    if (out.status() != QTextStream::Ok || !file.commit()) {
-        qWarning("error::ParserXML->writeOperateXml->file.write %s\n", qUtf8Printable(file.errorString()));
-        return false;
-    }
-    return true;
+    return ListFileStore::save(m_path, doc, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 int DownloadTaskRecord::GetDownloadTaskListCount()
