@@ -1,5 +1,7 @@
 #include "onlinewebpage.h"
 
+#include "webaddress.h"
+
 #include <QDebug>
 #include <QNetworkRequest>
 #include <QWebFrame>
@@ -10,12 +12,6 @@ OnlineWebPage::OnlineWebPage(QObject* parent)
 {
     // Plug-ins run native code fetched by the pages: never on.
     settings()->setAttribute(QWebSettings::PluginsEnabled, false);
-}
-
-bool OnlineWebPage::isWebAddress(const QUrl& url)
-{
-    const QString scheme = url.scheme().toLower();
-    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !url.host().isEmpty();
 }
 
 bool OnlineWebPage::acceptNavigationRequest(QWebFrame* frame, const QNetworkRequest& request, NavigationType type)

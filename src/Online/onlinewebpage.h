@@ -13,8 +13,6 @@ class OnlineWebPage : public QWebPage
 public:
     explicit OnlineWebPage(QObject* parent = nullptr);
 
-    // An http or https address with a host.
-    static bool isWebAddress(const QUrl& url);
 
 signals:
     void loadLink(QUrl url);

@@ -1,5 +1,7 @@
 #include "onlinewebwidget.h"
 
+#include "webaddress.h"
+
 #include "downtipdialog.h"
 #include "onlineheadtoolwidget.h"
 #include "onlinewebpage.h"
@@ -67,7 +69,7 @@ void OnlineWebWidget::syncAddressLine()
 
 void OnlineWebWidget::loadLink(const QUrl& url)
 {
-    if (!OnlineWebPage::isWebAddress(url)) {
+    if (!isWebAddress(url)) {
         qWarning() << "browser: not a web address, not opened:" << url.toString();
         return;
     }
@@ -177,7 +179,7 @@ void OnlineWebWidget::urlLoadFinished(bool ok)
 void OnlineWebWidget::onTipUrl(QString url)
 {
     const QUrl address(url.trimmed());
-    if (!OnlineWebPage::isWebAddress(address)) {
+    if (!isWebAddress(address)) {
         qWarning() << "browser: not a web address, not downloaded:" << url;
         return;
     }

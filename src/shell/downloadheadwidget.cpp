@@ -1,4 +1,6 @@
 #include "downloadheadwidget.h"
+
+#include "webaddress.h"
 #include "ui_downloadheadwidget.h"
 
 #include "csingleuserlog.h"
@@ -157,11 +159,7 @@ bool DownloadHeadWidget::isDownloadAddress(const QString& text)
         if (c.isSpace() || c.category() == QChar::Other_Control)
             return false;
     }
-    const QUrl url(address, QUrl::StrictMode);
-    if (!url.isValid())
-        return false;
-    const QString scheme = url.scheme().toLower();
-    return (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !url.host().isEmpty();
+    return isWebAddress(QUrl(address, QUrl::StrictMode));
 }
 
 void DownloadHeadWidget::activateTab(QTextImageButton* tab)

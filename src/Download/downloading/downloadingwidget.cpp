@@ -1,5 +1,7 @@
 #include "downloadingwidget.h"
 
+#include "webaddress.h"
+
 #include "csingleuserlog.h"
 #include "deletetipdialog.h"
 #include "downloadtaskrecord.h"
@@ -53,13 +55,6 @@ QString acceptedAddress(const QString& text)
     if (scheme != QLatin1String("http") && scheme != QLatin1String("https") && scheme != QLatin1String("rtmp"))
         return QString();
     return strict.isValid() ? text : url.toString(QUrl::FullyEncoded);
-}
-
-bool isWebAddress(const QString& text)
-{
-    const QUrl url(text, QUrl::TolerantMode);
-    const QString scheme = url.scheme().toLower();
-    return url.isValid() && !url.host().isEmpty() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
 }
 
 } // namespace
@@ -430,7 +425,7 @@ void DownloadingWidget::OnActionGoURL()
     // Only web pages go to the browser; other schemes would start whatever
     // program the desktop links to them.
     const QString address = m_currentBar->getURL();
-    if (isWebAddress(address))
+    if (isWebAddress(QUrl(address, QUrl::TolerantMode)))
         QDesktopServices::openUrl(QUrl(address, QUrl::TolerantMode));
 }
 
