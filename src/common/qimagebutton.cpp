@@ -9,6 +9,32 @@
 
 namespace {
 
+// What the pointer did to a sprite button.
+enum class Pointer { Press, Release, Enter, Leave };
+
+// Moves a sprite button's frame for a pointer event. A disabled button only
+// records its disabled frame; an enabled one returns true when the frame
+// changed, so that the caller repaints at once. A pressed button that the
+// pointer leaves keeps its pressed frame until the release.
+bool applyPointer(int* state, Pointer what, bool enabled)
+{
+    if (!enabled) {
+        *state = QImageButton::STATE_DISABLED;
+        return false;
+    }
+    int next = *state;
+    switch (what) {
+    case Pointer::Press: next = QImageButton::STATE_PRESSED; break;
+    case Pointer::Release: if (next == QImageButton::STATE_PRESSED) next = QImageButton::STATE_NORMAL; break;
+    case Pointer::Enter: next = QImageButton::STATE_HOVER; break;
+    case Pointer::Leave: if (next == QImageButton::STATE_HOVER) next = QImageButton::STATE_NORMAL; break;
+    }
+    if (next == *state)
+        return false;
+    *state = next;
+    return true;
+}
+
 const QColor kTeal(36, 134, 147);
 const QColor kLight(225, 250, 255);
 const QColor kDisabledGrey(220, 220, 220);
@@ -194,51 +220,31 @@ QRect QImageButton::textRect() const
     return QRect(QPoint(m_textX, m_textY), QPoint(width() - 1, m_textY + height() - 1));
 }
 
-void QImageButton::setState(int state)
-{
-    if (m_state == state)
-        return;
-    m_state = state;
-    repaint();
-}
-
 void QImageButton::mousePressEvent(QMouseEvent* e)
 {
-    if (e->button() == Qt::LeftButton) {
-        if (!isEnabled())
-            m_state = STATE_DISABLED;
-        else
-            setState(STATE_PRESSED);
-    }
+    if (e->button() == Qt::LeftButton && applyPointer(&m_state, Pointer::Press, isEnabled()))
+        repaint();
     QPushButton::mousePressEvent(e);
 }
 
 void QImageButton::mouseReleaseEvent(QMouseEvent* e)
 {
-    if (e->button() == Qt::LeftButton) {
-        if (!isEnabled())
-            m_state = STATE_DISABLED;
-        else if (m_state == STATE_PRESSED)
-            setState(STATE_NORMAL);
-    }
+    if (e->button() == Qt::LeftButton && applyPointer(&m_state, Pointer::Release, isEnabled()))
+        repaint();
     QPushButton::mouseReleaseEvent(e);
 }
 
 void QImageButton::enterEvent(QEvent* e)
 {
-    if (!isEnabled())
-        m_state = STATE_DISABLED;
-    else if (m_state != STATE_HOVER)
-        setState(STATE_HOVER);
+    if (applyPointer(&m_state, Pointer::Enter, isEnabled()))
+        repaint();
     QPushButton::enterEvent(e);
 }
 
 void QImageButton::leaveEvent(QEvent* e)
 {
-    if (!isEnabled())
-        m_state = STATE_DISABLED;
-    else if (m_state == STATE_HOVER)
-        setState(STATE_NORMAL);
+    if (applyPointer(&m_state, Pointer::Leave, isEnabled()))
+        repaint();
     QPushButton::leaveEvent(e);
 }
 
@@ -377,27 +383,15 @@ void QTextImageButton::setCanCursorChaneg(bool change)
 
 void QTextImageButton::mousePressEvent(QMouseEvent* e)
 {
-    if (e->button() == Qt::LeftButton) {
-        if (!isEnabled()) {
-            m_state = QImageButton::STATE_DISABLED;
-        } else if (m_state != QImageButton::STATE_PRESSED) {
-            m_state = QImageButton::STATE_PRESSED;
-            repaint();
-        }
-    }
+    if (e->button() == Qt::LeftButton && applyPointer(&m_state, Pointer::Press, isEnabled()))
+        repaint();
     QPushButton::mousePressEvent(e);
 }
 
 void QTextImageButton::mouseReleaseEvent(QMouseEvent* e)
 {
-    if (e->button() == Qt::LeftButton) {
-        if (!isEnabled()) {
-            m_state = QImageButton::STATE_DISABLED;
-        } else if (m_state == QImageButton::STATE_PRESSED) {
-            m_state = QImageButton::STATE_NORMAL;
-            repaint();
-        }
-    }
+    if (e->button() == Qt::LeftButton && applyPointer(&m_state, Pointer::Release, isEnabled()))
+        repaint();
     QPushButton::mouseReleaseEvent(e);
 }
 
@@ -405,24 +399,16 @@ void QTextImageButton::enterEvent(QEvent* e)
 {
     if (m_cursorChange && isEnabled())
         setCursor(Qt::PointingHandCursor);
-    if (!isEnabled()) {
-        m_state = QImageButton::STATE_DISABLED;
-    } else if (m_state != QImageButton::STATE_HOVER) {
-        m_state = QImageButton::STATE_HOVER;
+    if (applyPointer(&m_state, Pointer::Enter, isEnabled()))
         repaint();
-    }
     QPushButton::enterEvent(e);
 }
 
 void QTextImageButton::leaveEvent(QEvent* e)
 {
     setCursor(Qt::ArrowCursor);
-    if (!isEnabled()) {
-        m_state = QImageButton::STATE_DISABLED;
-    } else if (m_state == QImageButton::STATE_HOVER) {
-        m_state = QImageButton::STATE_NORMAL;
+    if (applyPointer(&m_state, Pointer::Leave, isEnabled()))
         repaint();
-    }
     QPushButton::leaveEvent(e);
 }
 

@@ -92,7 +92,6 @@ protected:
 private:
     void applySpriteSize();
     QRect textRect() const;
-    void setState(int state);
 
     QImage m_image;
     bool m_imageSet = false;     // a load was attempted (it may have failed)
