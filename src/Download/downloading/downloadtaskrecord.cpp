@@ -183,6 +183,13 @@ void DownloadTaskRecord::AddDownloadTask(tagDownloadTask task)
     SaveToPath();
 }
 
+void DownloadTaskRecord::ReplaceAllTasks(const QList<tagDownloadTask>& tasks)
+{
+    m_list = tasks;
+    QMutexLocker l(&m_mutex);
+    SaveToPath();
+}
+
 void DownloadTaskRecord::RemoveAllTask()
 {
     QFile::remove(m_path);

@@ -56,6 +56,8 @@ public:
     // Removes the first task with exactly this page address; false when none.
     bool DeleteUrlFromAllTask(QString url);
     void AddDownloadTask(tagDownloadTask task);
+    // The list becomes exactly these tasks, written once.
+    void ReplaceAllTasks(const QList<tagDownloadTask>& tasks);
     // Deletes the file; the tasks of this store stay in its list.
     void RemoveAllTask();
 

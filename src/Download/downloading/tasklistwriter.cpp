@@ -1,7 +1,6 @@
 #include "tasklistwriter.h"
 
 #include <QFile>
-#include <QSet>
 
 #include <chrono>
 
@@ -98,28 +97,10 @@ void TaskListWriter::run()
 
 void TaskListWriter::writeNow(const QString& path, const QList<tagDownloadTask>& tasks)
 {
-    DownloadTaskRecord record(path);
-    QSet<QString> wanted;
-    for (const tagDownloadTask& t : tasks)
-        wanted.insert(t.url);
-    QSet<QString> seen;
-    QList<int> drop;
-    for (int i = 0; i < record.GetDownloadTaskListCount(); ++i) {
-        const QString url = record.GetDownloadTaskInfo(i).url;
-        if (!wanted.contains(url) || seen.contains(url))
-            drop.prepend(i);
-        seen.insert(url);
-    }
-    for (int i : qAsConst(drop))
-        record.DeleteDownloadTask(i);
-    for (const tagDownloadTask& t : tasks) {
-        int index = -1;
-        for (int i = 0; i < record.GetDownloadTaskListCount() && index < 0; ++i)
-            if (record.GetDownloadTaskInfo(i).url == t.url)
-                index = i;
-        if (index < 0)
-            record.AddDownloadTask(t);
-        else if (!sameTask(record.GetDownloadTaskInfo(index), t))
-            record.UpdateDownloadTaskInfo(index, t);
-    }
+    DownloadTaskRecord record(path); // reading it also moves an unreadable list aside
+    bool same = record.GetDownloadTaskListCount() == tasks.size();
+    for (int i = 0; same && i < tasks.size(); ++i)
+        same = sameTask(record.GetDownloadTaskInfo(i), tasks.at(i));
+    if (!same)
+        record.ReplaceAllTasks(tasks);
 }

@@ -31,9 +31,8 @@ public:
     // Waits at most msec until everything submitted is on disk; true when it is.
     bool flush(int msec);
 
-    // Brings the file at path to exactly these tasks with as few writes as it
-    // takes: entries of tasks that are gone are removed, changed ones replaced
-    // in place, new ones appended. Runs on the calling thread.
+    // Brings the file at path to exactly these tasks with one write, or none
+    // when it holds them already. Runs on the calling thread.
     static void writeNow(const QString& path, const QList<tagDownloadTask>& tasks);
 
 private:
