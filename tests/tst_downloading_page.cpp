@@ -403,6 +403,7 @@ void DownloadingPageTest::deleteRows()
     QVERIFY(m_server.writeFile(QStringLiteral("b/clip.mp4"), m_clip));
     VideoProgressBar* keep = addDownloading(page, m_server.url(QStringLiteral("veryslow/b/clip.mp4")));
     VideoProgressBar* target = addDownloading(page, m_server.url(QStringLiteral("veryslow/clip.mp4")));
+    QVERIFY2(keep->downloader() && target->downloader(), "both rows must be downloading");
     const QStringList targetFiles = target->downloader()->GetFileList() << target->outputPath();
     const QStringList keepFiles = keep->downloader()->GetFileList();
     QVERIFY(QFile::exists(targetFiles.first()));

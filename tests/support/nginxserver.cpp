@@ -86,8 +86,19 @@ bool NginxServer::start(const QString& extraHttp)
     }
 
     for (int attempt = 0; attempt < 5; ++attempt) {
-        m_httpPort = freePort();
-        m_rtmpPort = m_withRtmp ? freePort() : 0;
+        // Both probes stay open until both ports are known, so the two
+        // servers never get one port (nginx would then share it between
+        // HTTP and RTMP, and a request could land on the wrong one).
+        QTcpServer httpProbe;
+        QTcpServer rtmpProbe;
+        if (!httpProbe.listen(QHostAddress::LocalHost, 0) || (m_withRtmp && !rtmpProbe.listen(QHostAddress::LocalHost, 0))) {
+            m_error = QStringLiteral("no free port on loopback");
+            return false;
+        }
+        m_httpPort = httpProbe.serverPort();
+        m_rtmpPort = m_withRtmp ? rtmpProbe.serverPort() : 0;
+        httpProbe.close();
+        rtmpProbe.close();
         QString conf;
         if (m_withRtmp)
             conf += QStringLiteral("load_module /usr/lib/nginx/modules/ngx_rtmp_module.so;\n");
