@@ -169,7 +169,7 @@ void AnalysisTest::analyse_data()
     QTest::newRow("ftp scheme refused") << "ftp://127.0.0.1/clip.mp4" << -1 << qint64(0) << "" << "" << "";
     QTest::newRow("data scheme refused") << "data:text/html,<video src=x>" << -1 << qint64(0) << "" << "" << "";
     QTest::newRow("empty address") << "" << -1 << qint64(0) << "" << "" << "";
-    QTest::newRow("nothing listening") << QStringLiteral("http://127.0.0.1:%1/a.mp4").arg(NginxServer::freePort())
+    QTest::newRow("nothing listening") << QStringLiteral("http://127.0.0.1:%1/a.mp4").arg(NginxServer::deadPort())
                                         << -1 << qint64(0) << "" << "" << "";
 }
 

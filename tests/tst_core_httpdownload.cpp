@@ -347,7 +347,7 @@ void HttpDownloadTest::noRemoteSize()
     QFETCH(bool, networkUp);
     QFETCH(int, result);
     if (!networkUp)
-        AppSettings::setReachabilityTestPage(QStringLiteral("http://127.0.0.1:%1/").arg(NginxServer::freePort()));
+        AppSettings::setReachabilityTestPage(QStringLiteral("http://127.0.0.1:%1/").arg(NginxServer::deadPort()));
     const QString file = local(QStringLiteral("nosize.bin"));
     std::unique_ptr<IDownload> d(CreateDownloadObject(
         QStringList{m_server.url(QStringLiteral("status/404")), m_server.url(QStringLiteral("status/403"))},

@@ -126,7 +126,7 @@ void RtmpTest::layerResults()
     QFETCH(int, expected);
 
     const QString url = stream == QLatin1String("closed")
-        ? QStringLiteral("rtmp://127.0.0.1:%1/vod/clip.flv").arg(NginxServer::freePort())
+        ? QStringLiteral("rtmp://127.0.0.1:%1/vod/clip.flv").arg(NginxServer::deadPort())
         : m_server.rtmpUrl(stream);
     const QString target = out(QStringLiteral("layer.flv"));
     QFile::remove(target);

@@ -366,7 +366,7 @@ void TransferTest::sizeRequests()
 void TransferTest::stopWhileSizeUnknown()
 {
     FirewareDownImpl::setBackoffScaleForTests(1.0);
-    const QString dead = QStringLiteral("http://127.0.0.1:%1/clip.bin").arg(NginxServer::freePort());
+    const QString dead = QStringLiteral("http://127.0.0.1:%1/clip.bin").arg(NginxServer::deadPort());
     FirewareDownImpl t;
     QSignalSpy done(&t, &FirewareDownImpl::downloadComplete);
     std::atomic<int> result{12345};
@@ -403,7 +403,7 @@ void TransferTest::reachabilityTest()
     QCOMPARE(FirewareDownImpl::isNetworkConnect(m_server.url(QStringLiteral("small.bin"))), 0);
     // Any answer means the network is there, an error status included.
     QCOMPARE(FirewareDownImpl::isNetworkConnect(m_server.url(QStringLiteral("status/503"))), 0);
-    QCOMPARE(FirewareDownImpl::isNetworkConnect(QStringLiteral("http://127.0.0.1:%1/").arg(NginxServer::freePort())), -1);
+    QCOMPARE(FirewareDownImpl::isNetworkConnect(QStringLiteral("http://127.0.0.1:%1/").arg(NginxServer::deadPort())), -1);
     QCOMPARE(FirewareDownImpl::isNetworkConnect(QString()), -1);
 }
 

@@ -168,7 +168,7 @@ void BrowserTest::failedLoadClearsTitle()
     QSignalSpy titles(&page, &OnlineWebWidget::emitWebTitle);
     QSignalSpy loads(page.webView(), &QWebView::loadFinished);
     // Nothing listens on a fresh free port.
-    page.loadLink(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(NginxServer::freePort())));
+    page.loadLink(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(NginxServer::deadPort())));
     QVERIFY(loads.wait(10000));
     QCOMPARE(loads.first().at(0).toBool(), false);
     QVERIFY(!titles.isEmpty());

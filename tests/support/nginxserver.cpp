@@ -7,6 +7,9 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 NginxServer::NginxServer(bool withRtmp)
@@ -19,12 +22,24 @@ NginxServer::~NginxServer()
     stop();
 }
 
-quint16 NginxServer::freePort()
+quint16 NginxServer::deadPort()
 {
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost, 0))
-        return 0;
-    return probe.serverPort();
+    static const quint16 s_port = []() -> quint16 {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0)
+            return 0;
+        sockaddr_in a {};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0
+            || ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
+            ::close(fd);
+            return 0;
+        }
+        return ntohs(a.sin_port); // the descriptor stays open on purpose
+    }();
+    return s_port;
 }
 
 QString NginxServer::root() const

@@ -41,7 +41,10 @@ public:
     // Writes a file into the document root (folders created as needed).
     bool writeFile(const QString& relativePath, const QByteArray& content) const;
 
-    static quint16 freePort();
+    // A loopback port where nothing listens, for "server down" cases. The
+    // port stays bound (never listening) for the life of the process, so a
+    // server started meanwhile by another test can never take it.
+    static quint16 deadPort();
 
 private:
     bool m_withRtmp;
