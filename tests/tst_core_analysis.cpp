@@ -337,8 +337,15 @@ void AnalysisTest::cancelEndsTheRunningAnalysisOnly()
         m_vp->ReleaseVideoInfo(&info);
     });
     QTest::qWait(400);
-    CancelAnalyze(&otherContext); // no analysis runs with it: ignored
+    // A cancel that comes before its analysis starts still counts; the
+    // analysis running with another context goes on.
+    CancelAnalyze(&otherContext);
     tagVideoInfo* info = nullptr;
+    QVERIFY(m_vp->AnalyzeUrl(nullptr, quick.constData(), &info, &otherContext) != 0);
+    m_vp->ReleaseVideoInfo(&info);
+    QVERIFY(m_vp->AnalyzeUrl(nullptr, quick.constData(), &info, &otherContext) != 0);
+    m_vp->ReleaseVideoInfo(&info);
+    ForgetAnalyze(&otherContext);
     QCOMPARE(m_vp->AnalyzeUrl(nullptr, quick.constData(), &info, &otherContext), 0);
     QVERIFY(info && info->size != 0);
     m_vp->ReleaseVideoInfo(&info);

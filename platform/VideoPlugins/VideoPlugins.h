@@ -73,9 +73,13 @@ VIDEOPLUGINS_API IVideoPlugins* CreateVideoPluginsHandle(void);
 VIDEOPLUGINS_API void CloseVideoPluginsHandle(IVideoPlugins* handle);
 
 /* Asks the AnalyzeUrl call running with this context to end: its transfers stop
- * within a fraction of a second and it returns failure. Safe from any thread;
- * a context with no analysis running is ignored. */
+ * within a fraction of a second and it returns failure. Safe from any thread.
+ * A context with no analysis running is remembered as cancelled, so a call
+ * that starts with it later fails at once, until ForgetAnalyze. */
 VIDEOPLUGINS_API void CancelAnalyze(void* context);
+/* Drops what CancelAnalyze remembered of a context; call it before the
+ * context's address can be used again. */
+VIDEOPLUGINS_API void ForgetAnalyze(void* context);
 
 #ifdef __cplusplus
 }

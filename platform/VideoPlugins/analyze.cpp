@@ -23,6 +23,7 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -63,6 +64,9 @@ struct Response {
 // flag of the analysis running on its own thread.
 std::mutex s_runningLock;
 std::unordered_map<void*, std::shared_ptr<std::atomic<bool>>> s_running;
+// Contexts cancelled while no analysis of theirs was running: a call that
+// starts later with one of them ends at once. Kept until ForgetAnalyze.
+std::unordered_set<void*> s_cancelledEarly;
 thread_local std::atomic<bool>* t_cancelled = nullptr;
 
 // Registers the analysis of one AnalyzeUrl call for the time it runs.
@@ -76,6 +80,8 @@ public:
         if (m_context) {
             std::lock_guard<std::mutex> lock(s_runningLock);
             s_running[m_context] = m_flag;
+            if (s_cancelledEarly.count(m_context))
+                m_flag->store(true);
         }
         t_cancelled = m_flag.get();
     }
@@ -608,4 +614,14 @@ extern "C" void CancelAnalyze(void* context)
     auto it = s_running.find(context);
     if (it != s_running.end())
         it->second->store(true);
+    else
+        s_cancelledEarly.insert(context);
+}
+
+extern "C" void ForgetAnalyze(void* context)
+{
+    if (!context)
+        return;
+    std::lock_guard<std::mutex> lock(s_runningLock);
+    s_cancelledEarly.erase(context);
 }

@@ -123,6 +123,7 @@ struct DownloadingAnalyThread::Job
             plugins->ReleaseVideoInfo(&record);
         wipe(userName);
         wipe(password);
+        ForgetAnalyze(this); // this address may be a new job's next
     }
 
     bool isCancelled()
