@@ -107,6 +107,13 @@ void AnalysisTest::initTestCase()
         "<html><body><a href=\"/about.html\">About</a> <a href=\"../clip.mp4?x=1\">Download</a></body></html>"));
     QVERIFY(m_server.writeFile(QStringLiteral("pages/members.html"),
         "<html><head><meta property=\"og:video\" content=\"/pages/media/clip.mp4\"></head></html>"));
+    QVERIFY(m_server.writeFile(QStringLiteral("pages/private.html"),
+        "<html><head><meta property=\"og:video\" content=\"/auth/pages/media/clip.mp4\"></head></html>"));
+    QVERIFY(m_server.writeFile(QStringLiteral("pages/locked.html"),
+        "<html><head><meta property=\"og:video\" content=\"/auth/pages/media/clip.mp4\"></head></html>"));
+    QVERIFY(m_server.writeFile(QStringLiteral("pages/elsewhere.html"),
+        QStringLiteral("<html><head><meta property=\"og:video\" content=\"http://localhost:%1/auth/pages/media/clip.mp4\">"
+                       "</head></html>").arg(m_server.httpPort()).toUtf8()));
     QVERIFY(m_server.writeFile(QStringLiteral("pages/none.html"),
         "<html><head><title>Nothing here</title></head><body><p>Text only</p></body></html>"));
     QVERIFY(m_server.writeFile(QStringLiteral("pages/deadlink.html"),
@@ -259,19 +266,35 @@ void AnalysisTest::titleFromDownloadName()
 
 void AnalysisTest::login_data()
 {
+    QTest::addColumn<QString>("page");      // behind the login
+    QTest::addColumn<QString>("video");     // what the page names; empty when no size is expected
     QTest::addColumn<QByteArray>("user");
     QTest::addColumn<QByteArray>("password");
     QTest::addColumn<bool>("withContext");
     QTest::addColumn<int>("result");
     QTest::addColumn<int>("prompts");
-    QTest::newRow("right password") << QByteArray("user") << QByteArray("secret") << true << 0 << 1;
-    QTest::newRow("wrong password") << QByteArray("user") << QByteArray("guess") << true << -2 << 1;
-    QTest::newRow("cancelled") << QByteArray("") << QByteArray("") << true << -2 << 1;
-    QTest::newRow("no context") << QByteArray("user") << QByteArray("secret") << false << -2 << 0;
+    const QString open = QStringLiteral("auth/pages/members.html");       // its video needs no login
+    const QString closed = QStringLiteral("auth/pages/private.html");     // its video needs the same login
+    const QString other = QStringLiteral("auth/pages/elsewhere.html");    // its video is on another site
+    const QString publicPage = QStringLiteral("pages/locked.html");       // open, but its video needs the login
+    const QString openVideo = QStringLiteral("pages/media/clip.mp4");
+    const QString closedVideo = QStringLiteral("auth/pages/media/clip.mp4");
+    QTest::newRow("right password") << open << openVideo << QByteArray("user") << QByteArray("secret") << true << 0 << 1;
+    QTest::newRow("wrong password") << open << QString() << QByteArray("user") << QByteArray("guess") << true << -2 << 1;
+    QTest::newRow("cancelled") << open << QString() << QByteArray("") << QByteArray("") << true << -2 << 1;
+    QTest::newRow("no context") << open << QString() << QByteArray("user") << QByteArray("secret") << false << -2 << 0;
+    QTest::newRow("video behind the same login") << closed << closedVideo << QByteArray("user") << QByteArray("secret") << true << 0 << 1;
+    // The login typed for one site is never sent to another.
+    QTest::newRow("open page, video behind a login") << publicPage << closedVideo << QByteArray("user") << QByteArray("secret") << true << 0 << 1;
+    QTest::newRow("open page, video login wrong") << publicPage << QString() << QByteArray("user") << QByteArray("guess") << true << -2 << 1;
+    QTest::newRow("open page, video login cancelled") << publicPage << QString() << QByteArray("") << QByteArray("") << true << -2 << 1;
+    QTest::newRow("video behind a login of another site") << other << QString() << QByteArray("user") << QByteArray("secret") << true << 0 << 1;
 }
 
 void AnalysisTest::login()
 {
+    QFETCH(QString, page);
+    QFETCH(QString, video);
     QFETCH(QByteArray, user);
     QFETCH(QByteArray, password);
     QFETCH(bool, withContext);
@@ -281,15 +304,12 @@ void AnalysisTest::login()
     script.user = user;
     script.password = password;
     tagVideoInfo* info = nullptr;
-    // The page needs the login; the video it names does not.
-    QCOMPARE(analyse(m_server.url(QStringLiteral("auth/pages/members.html")), &info, scriptedLogin,
-                     withContext ? &script : nullptr),
-             result);
+    QCOMPARE(analyse(m_server.url(page), &info, scriptedLogin, withContext ? &script : nullptr), result);
     QCOMPARE(script.prompts.load(), prompts);
     QVERIFY(info);
-    if (result == 0) {
+    if (!video.isEmpty()) {
         QCOMPARE(qint64(info->size), qint64(7777));
-        QCOMPARE(str(info->url), m_server.url(QStringLiteral("pages/media/clip.mp4")));
+        QCOMPARE(str(info->url), m_server.url(video));
     } else {
         QCOMPARE(qint64(info->size), qint64(0));
     }

@@ -93,7 +93,7 @@ private:
 
 void HttpDownloadTest::initTestCase()
 {
-    qRegisterMetaType<tagDownloadResult>("tagDownloadResult");
+    // Nothing registered here: a downloader registers what DownloadFinish carries.
     QVERIFY(CurlGlobal::init());
     QVERIFY2(m_server.start(), qPrintable(m_server.errorText()));
     for (int i = 1; i <= 3; ++i) {
@@ -201,6 +201,8 @@ void HttpDownloadTest::factoryByProtocol()
     Record http(QStringLiteral("http://h/v.mp4"), {});
     std::unique_ptr<IDownload> d(CreateDownloadObject(http.info, QStringLiteral("/d/a.mp4")));
     QVERIFY(qobject_cast<downloadSpace::HttpDownloadImpl*>(d.get()));
+    // What DownloadFinish carries is known by name to queued connections of any kind.
+    QVERIFY(QMetaType::type("tagDownloadResult") != QMetaType::UnknownType);
     Record rtmp(QStringLiteral("rtmp://h/vod/v.flv"), {}, VIDEO_PROTOCOL_RTMP);
     std::unique_ptr<IDownload> r(CreateDownloadObject(rtmp.info, QStringLiteral("/d/v.flv")));
     QVERIFY(qobject_cast<downloadSpace::RtmpDownloadImpl*>(r.get()));

@@ -161,11 +161,13 @@ void MergeTest::mergeFailuresLeaveNothing_data()
     QTest::addColumn<QString>("output");
     QTest::addColumn<QString>("first");
     QTest::addColumn<QString>("second");
-    QTest::newRow("two picture-only files") << "out.mp4" << "video.mp4" << "vseg1.ts";
-    QTest::newRow("unknown output type") << "out.xyz" << "video.mp4" << "audio.m4a";
-    QTest::newRow("input not media") << "out.mp4" << "video.mp4" << "junk.ts";
-    QTest::newRow("input missing") << "out.mp4" << "video.mp4" << "nothere.m4a";
-    QTest::newRow("playlist muxer") << "out.m3u8" << "video.mp4" << "audio.m4a";
+    QTest::addColumn<bool>("outputThere");  // a file of the user's already has the output's name
+    QTest::newRow("two picture-only files") << "out.mp4" << "video.mp4" << "vseg1.ts" << false;
+    QTest::newRow("unknown output type") << "out.xyz" << "video.mp4" << "audio.m4a" << false;
+    QTest::newRow("input not media") << "out.mp4" << "video.mp4" << "junk.ts" << false;
+    QTest::newRow("input missing") << "out.mp4" << "video.mp4" << "nothere.m4a" << false;
+    QTest::newRow("playlist muxer") << "out.m3u8" << "video.mp4" << "audio.m4a" << false;
+    QTest::newRow("output name taken") << "out.mp4" << "video.mp4" << "audio.m4a" << true;
 }
 
 void MergeTest::mergeFailuresLeaveNothing()
@@ -173,8 +175,14 @@ void MergeTest::mergeFailuresLeaveNothing()
     QFETCH(QString, output);
     QFETCH(QString, first);
     QFETCH(QString, second);
+    QFETCH(bool, outputThere);
+    if (outputThere)
+        QVERIFY(TestEnv::writeAll(work(output), "the user's own file"));
     QVERIFY(merge(work(output), fixture(first), fixture(second)) != 0);
-    QVERIFY(!QFileInfo::exists(work(output)));
+    if (outputThere)
+        QCOMPARE(TestEnv::readAll(work(output)), QByteArray("the user's own file"));
+    else
+        QVERIFY(!QFileInfo::exists(work(output)));
     QVERIFY(leftovers().isEmpty());
     QVERIFY(QFileInfo::exists(fixture(first)));
 }

@@ -15,6 +15,8 @@ class DownloadingNamingTest : public QObject
 private slots:
     void cleanedNames_data();
     void cleanedNames();
+    void longTitlesFit_data();
+    void longTitlesFit();
     void takenNames_data();
     void takenNames();
     void reservationsCount();
@@ -47,6 +49,34 @@ void DownloadingNamingTest::cleanedNames()
     QCOMPARE(QFileInfo(path).absolutePath(), QFileInfo(dir.path()).absoluteFilePath());
     QCOMPARE(QFileInfo(path).fileName(), QFileInfo(fileName).fileName());
     QVERIFY(!QFileInfo(path).fileName().startsWith(QLatin1Char('.')));
+}
+
+void DownloadingNamingTest::longTitlesFit_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("extension");
+    QTest::newRow("long plain title") << QString(400, QLatin1Char('a')) << "mp4";
+    QTest::newRow("long title of two-byte letters") << QString(300, QChar(0xe9)) << "mp4";
+    QTest::newRow("long title, long extension") << QString(300, QChar(0x4e2d)) << QString(40, QLatin1Char('x'));
+}
+
+// However long the site's title, the output, a numbered output and its piece
+// files can all be created in the folder.
+void DownloadingNamingTest::longTitlesFit()
+{
+    QFETCH(QString, title);
+    QFETCH(QString, extension);
+    QTemporaryDir dir;
+    const QString ext = DownloadNaming::cleanExtension(extension);
+    const QString path = DownloadNaming::uniqueOutputPath(dir.path(), DownloadNaming::cleanTitle(title, ext), ext, {});
+    const QFileInfo out(path);
+    QCOMPARE(out.absolutePath(), QFileInfo(dir.path()).absoluteFilePath());
+    QVERIFY(out.completeBaseName().size() > 10);
+    const QString worst = QStringLiteral("%1/%2(9999)_99999.%3.tmp").arg(dir.path(), out.completeBaseName(), out.suffix());
+    for (const QString& name : {path, worst}) {
+        QFile f(name);
+        QVERIFY2(f.open(QIODevice::WriteOnly), qPrintable(f.errorString()));
+    }
 }
 
 void DownloadingNamingTest::takenNames_data()

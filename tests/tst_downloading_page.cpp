@@ -25,6 +25,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <atomic>
+
 namespace {
 const qint64 kClipSize = 640 * 1024;
 const qint64 kBigSize = 4 * 1024 * 1024;
@@ -60,6 +62,27 @@ qint64 bytesOnDisk(VideoProgressBar* bar)
 }
 }
 
+// A transfer that does not listen to Stop() until the test lets it end.
+class StubbornDownload : public IDownload
+{
+public:
+    std::atomic<bool> release{false};
+    void run() override
+    {
+        while (!release)
+            msleep(10);
+    }
+    bool CanBeSuspend() override { return true; }
+    void Suspend() override {}
+    void Resume() override {}
+    void Stop() override {}
+    int Speed() override { return 0; }
+    qint64 Totol() override { return 0; }
+    qint64 Progress() override { return 0; }
+    QStringList GetFileList() override { return {}; }
+    QStringList GetUrlList() override { return {}; }
+};
+
 class UrlCatcher : public QObject
 {
     Q_OBJECT
@@ -91,6 +114,7 @@ private slots:
     void restartRestoresPausedTasks();
     void killLosesNoTask();
     void rtmpTaskAtQuit();
+    void exitWithStubbornTransferIsBounded();
 
 private:
     VideoProgressBar* addDownloading(DownloadingWidget& page, const QString& url);
@@ -622,6 +646,35 @@ void DownloadingPageTest::rtmpTaskAtQuit()
     QVERIFY(page.MainWindowExit());
     QCOMPARE(answerer.messages.size(), 3);
     QCOMPARE(storedTasks().size(), 2);
+}
+
+// Quitting while a transfer ignores its stop: the window waits a bounded
+// time, then stores every task as it stands.
+void DownloadingPageTest::exitWithStubbornTransferIsBounded()
+{
+    ModalAnswerer answerer;
+    QWidget centre;
+    DownloadingWidget page(&centre);
+    centre.show();
+    page.AddDowningBar(m_server.url(QStringLiteral("status/404")));
+    page.AddDowningBar(m_server.url(QStringLiteral("status/403")));
+    VideoProgressBar* bar = page.bars().first();
+    QTRY_COMPARE_WITH_TIMEOUT(bar->getProgressState(), PROGRESS_FAILED, 20000);
+    auto* stubborn = new StubbornDownload;
+    bar->adoptDownloaderForTesting(stubborn);
+    stubborn->start();
+    bar->setProgressState(PROGRESS_DOWNLOADING);
+
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(page.MainWindowExit());
+    QVERIFY2(clock.elapsed() < 8000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(stubborn->isRunning());
+    QStringList stored;
+    for (const tagDownloadTask& t : storedTasks())
+        stored << t.url;
+    QCOMPARE(stored, (QStringList{m_server.url(QStringLiteral("status/404")), m_server.url(QStringLiteral("status/403"))}));
+    stubborn->release = true;
 }
 
 // ---------------------------------------------------------------------------

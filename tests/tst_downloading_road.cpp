@@ -41,6 +41,10 @@ private slots:
     void outputNamesNeverShared();
     void reanalyseIsCapped();
     void failedJoinIsRetried();
+    void pausedTaskThroughResults_data();
+    void pausedTaskThroughResults();
+    void endsBeforeDownload_data();
+    void endsBeforeDownload();
 
 private:
     static QPushButton* button(VideoProgressBar* bar, const char* name)
@@ -63,6 +67,8 @@ void DownloadingRoadTest::initTestCase()
              qPrintable(m_server.errorText()));
     m_clip = MediaFixtures::patternBytes(kClipSize, 7);
     QVERIFY(m_server.writeFile(QStringLiteral("clip.mp4"), m_clip));
+    QVERIFY(m_server.writeFile(QStringLiteral("plain.html"),
+                               "<html><head><title>Nothing to see</title></head><body>text</body></html>"));
     QVERIFY(m_server.writeFile(QStringLiteral("page.html"),
                                "<html><head><title>Holiday clip</title>"
                                "<meta property=\"og:video\" content=\"/slow/clip.mp4\"></head><body></body></html>"));
@@ -76,6 +82,7 @@ void DownloadingRoadTest::init()
     Preferences::Instance()->SetUserPreferences(KEY_DOWNLOAD_PATH, m_folder->path());
     Preferences::Instance()->SetUserPreferences(KEY_SHOW_DELETE_TIP, false);
     QFile::remove(m_server.root() + QStringLiteral("/later.mp4"));
+    AppSettings::setReachabilityTestPage(m_server.url(QStringLiteral("clip.mp4")));
 }
 
 void DownloadingRoadTest::cleanup()
@@ -257,6 +264,137 @@ void DownloadingRoadTest::failedJoinIsRetried()
     QVERIFY(finished.wait(30000));
     const QString output = finished.first().at(0).toString();
     QVERIFY(MediaFixtures::probeDuration(output) > 1.5);
+}
+
+void DownloadingRoadTest::pausedTaskThroughResults_data()
+{
+    QTest::addColumn<QString>("piece");        // where the stored piece is fetched from
+    QTest::addColumn<int>("pausedAs");         // the state the result leaves the paused task in
+    // The stored address no longer answers (HEAD refused): the site sends the
+    // task back to analysis, which finds the clip again.
+    QTest::newRow("sent back to analysis") << "headless/clip.mp4" << int(PROGRESS_DOWNLOAD_PAUSED);
+    // The piece is missing and the network seems down: the task fails; the
+    // file appears and Refresh fetches it.
+    QTest::newRow("failed, then Refresh") << "slow/later.mp4" << int(PROGRESS_FAILED);
+}
+
+// A task paused while its transfer is still finding its sizes: the result that
+// comes afterwards never undoes the user's pause, and the task ends whole.
+void DownloadingRoadTest::pausedTaskThroughResults()
+{
+    QFETCH(QString, piece);
+    QFETCH(int, pausedAs);
+    const bool fails = pausedAs == PROGRESS_FAILED;
+    if (fails)
+        AppSettings::setReachabilityTestPage(QStringLiteral("http://127.0.0.1:%1/").arg(NginxServer::deadPort()));
+    ModalAnswerer answerer;
+    tagDownloadTask task;
+    task.url = m_server.url(QStringLiteral("slow/clip.mp4"));
+    task.local = m_folder->filePath(QStringLiteral("clip.mp4"));
+    task.state = QStringLiteral("Download");
+    task.totalSize = kClipSize;
+    tagDownloadSubItem sub;
+    sub.url = m_server.url(piece);
+    sub.local = task.local;
+    task.subItems << sub;
+
+    VideoProgressBar bar;
+    QSignalSpy finished(&bar, &VideoProgressBar::emitDowningOK);
+    bar.InitTaskStruct(task);
+    QCOMPARE(bar.getProgressState(), PROGRESS_DOWNLOAD_PAUSED);
+    bar.setStart();
+    bar.setPause();
+    QCOMPARE(bar.getProgressState(), PROGRESS_DOWNLOAD_PAUSED);
+
+    if (fails) {
+        QTRY_COMPARE_WITH_TIMEOUT(bar.getProgressState(), PROGRESS_FAILED, 20000);
+        QVERIFY(bar.downloadFailed());
+        QVERIFY(m_server.writeFile(QStringLiteral("later.mp4"), m_clip));
+        bar.findChild<QPushButton*>(QStringLiteral("m_btnRefresh"))->click();
+    } else {
+        // The new analysis gives a new downloader, which waits for the user.
+        const QStringList fresh{m_server.url(QStringLiteral("slow/clip.mp4"))};
+        QTRY_VERIFY_WITH_TIMEOUT(bar.downloader() && bar.downloader()->GetUrlList() == fresh, 20000);
+        QCOMPARE(bar.getProgressState(), PROGRESS_DOWNLOAD_PAUSED);
+        QTest::qWait(700);
+        QVERIFY(!bar.downloader()->isRunning());
+        QVERIFY(!QFile::exists(task.local) || sizeOf(task.local) == 0);
+        QCOMPARE(answerer.count("VideoResourceDialog"), 0);
+        bar.setStart();
+    }
+    QCOMPARE(bar.getProgressState(), PROGRESS_DOWNLOADING);
+    QVERIFY(finished.wait(30000) || finished.size() == 1);
+    QCOMPARE(finished.first().at(0).toString(), task.local);
+    QCOMPARE(readAll(task.local), m_clip);
+}
+
+void DownloadingRoadTest::endsBeforeDownload_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("accept");        // the choice dialog is answered "Download Now"
+    QTest::addColumn<QString>("folder");     // the folder offered; empty: one not made yet
+    QTest::addColumn<bool>("tip");           // the delete question is asked
+    QTest::addColumn<QString>("message");    // the one message shown, if any
+    QTest::addColumn<int>("choices");        // choice dialogs shown
+    QTest::addColumn<bool>("kept");          // the row stays, failed
+    const QString noVideo = QStringLiteral("Cannot paste the video URL, please copy it again.");
+    const QString denied = QStringLiteral("/proc/reelkit-denied");
+    QTest::newRow("page without a video") << "plain.html" << true << QString() << false << noVideo << 0 << false;
+    QTest::newRow("choice declined") << "clip.mp4" << false << QString() << false << QString() << 1 << false;
+    QTest::newRow("choice declined, task kept") << "clip.mp4" << false << QString() << true << QString() << 1 << true;
+    QTest::newRow("folder cannot be made")
+        << "clip.mp4" << true << denied << false
+        << QStringLiteral("The folder \"%1\" cannot be created or written.").arg(denied) << 1 << true;
+}
+
+// Tasks that end before anything is downloaded leave no folder, file or
+// stored entry behind, unless the task stays (failed) for another try.
+void DownloadingRoadTest::endsBeforeDownload()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, accept);
+    QFETCH(QString, folder);
+    QFETCH(bool, tip);
+    QFETCH(QString, message);
+    QFETCH(int, choices);
+    QFETCH(bool, kept);
+    if (folder.isEmpty())
+        folder = m_folder->filePath(QStringLiteral("not/yet"));
+    Preferences::Instance()->SetUserPreferences(KEY_DOWNLOAD_PATH, folder);
+    Preferences::Instance()->SetUserPreferences(KEY_SHOW_DELETE_TIP, tip);
+    ModalAnswerer answerer;
+    answerer.acceptChoice = accept;
+    answerer.deleteYes = false;
+    QWidget centre;
+    DownloadingWidget page(&centre);
+    centre.show();
+    page.AddDowningBar(m_server.url(path));
+    QPointer<VideoProgressBar> bar = page.bars().first();
+    if (kept) {
+        QTRY_COMPARE_WITH_TIMEOUT(answerer.count("VideoResourceDialog"), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(bar->getProgressState(), PROGRESS_FAILED, 5000);
+        QVERIFY(bar->analysisFailed());
+        QCOMPARE(answerer.count("DeleteTipDialog"), tip ? 1 : 0);
+    } else {
+        QTRY_COMPARE_WITH_TIMEOUT(page.barCount(), 0, 20000);
+    }
+    QCOMPARE(answerer.count("VideoResourceDialog"), choices);
+    QTRY_COMPARE_WITH_TIMEOUT(answerer.messages, message.isEmpty() ? QStringList() : QStringList{message}, 2000);
+    QVERIFY(!QFileInfo::exists(folder));
+    QVERIFY(page.flushTaskList(5000));
+    DownloadTaskRecord record(QOvanUtil::getResourcePath() + QStringLiteral("/downloadTaskList.xml"));
+    QCOMPARE(record.GetDownloadTaskListCount(), kept ? 1 : 0);
+    if (kept) {
+        QCOMPARE(record.GetDownloadTaskInfo(0).state, QStringLiteral("Analysis"));
+        // Refresh asks again, and the task downloads into the folder chosen now.
+        answerer.acceptChoice = true;
+        answerer.folder = m_folder->filePath(QStringLiteral("then"));
+        QSignalSpy done(&page, &DownloadingWidget::emitOkBarInfo);
+        bar->findChild<QPushButton*>(QStringLiteral("m_btnRefresh"))->click();
+        QVERIFY(done.wait(20000));
+        QCOMPARE(answerer.count("VideoResourceDialog"), 2);
+        QCOMPARE(readAll(answerer.folder + QStringLiteral("/clip.mp4")), m_clip);
+    }
 }
 
 REELKIT_TEST_MAIN(DownloadingRoadTest)

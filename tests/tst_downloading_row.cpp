@@ -13,6 +13,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <atomic>
+
 // A downloader whose figures the test sets; it never touches the network.
 class FakeDownload : public IDownload
 {
@@ -24,8 +26,9 @@ public:
     QStringList urls;
     int suspends = 0;
     int resumes = 0;
+    std::atomic<int> runs{0};
 
-    void run() override {}
+    void run() override { ++runs; }
     bool CanBeSuspend() override { return true; }
     void Suspend() override { ++suspends; }
     void Resume() override { ++resumes; }
@@ -52,6 +55,7 @@ private slots:
     void progressLine_data();
     void progressLine();
     void pauseAndStartHoldTheControl();
+    void startWhileJoining();
     void roundTrip_data();
     void roundTrip();
 
@@ -255,6 +259,36 @@ void DownloadingRowTest::pauseAndStartHoldTheControl()
     QTRY_VERIFY_WITH_TIMEOUT(pause->isEnabled(), 2000);
     bar.setPause();
     QCOMPARE(d->suspends, 2);
+}
+
+// Pause and start while the finished pieces are being joined: the transfer
+// is over and must not run again under the join.
+void DownloadingRowTest::startWhileJoining()
+{
+    VideoProgressBar bar;
+    auto* d = new FakeDownload;
+    d->files = QStringList{m_dir->filePath(QStringLiteral("clip_1.mp4")), m_dir->filePath(QStringLiteral("clip_2.mp4"))};
+    d->urls = QStringList{QStringLiteral("http://127.0.0.1:9/1"), QStringLiteral("http://127.0.0.1:9/2")};
+    bar.adoptDownloaderForTesting(d);
+    bar.setProgressState(PROGRESS_DOWNLOADING);
+    // Every piece is on disk: the row starts the join. Its result comes back
+    // queued, so the join is still running for the rest of this function.
+    emit d->DownloadFinish(DOWNLOAD_RESULT_OK);
+    QCOMPARE(bar.getProgressState(), PROGRESS_DOWNLOADING);
+    bar.setPause();
+    QCOMPARE(bar.getProgressState(), PROGRESS_DOWNLOAD_PAUSED);
+    bar.setStart();
+    QCOMPARE(bar.getProgressState(), PROGRESS_DOWNLOADING);
+    QVERIFY(!d->isRunning() && !d->isFinished());
+    QCOMPARE(d->runs.load(), 0);
+    // The join of missing pieces fails; Refresh joins again rather than
+    // fetching again.
+    QTRY_COMPARE_WITH_TIMEOUT(bar.getProgressState(), PROGRESS_FAILED, 5000);
+    QVERIFY(bar.joinFailed());
+    QVERIFY(QMetaObject::invokeMethod(&bar, "OnBtnRefresh"));
+    QCOMPARE(bar.getProgressState(), PROGRESS_DOWNLOADING);
+    QVERIFY(!d->isRunning() && !d->isFinished());
+    QTRY_COMPARE_WITH_TIMEOUT(bar.getProgressState(), PROGRESS_FAILED, 5000);
 }
 
 void DownloadingRowTest::roundTrip_data()

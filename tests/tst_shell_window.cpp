@@ -156,6 +156,8 @@ private slots:
     void exitRefusedThenRetried();
     void closeDuringTeardownIsIgnored();
     void sessionEndSavesWithoutAsking();
+    void sessionEndWhileAPageAsks_data();
+    void sessionEndWhileAPageAsks();
 
     void firstRunMarker();
     void secondStartBringsFirstForward();
@@ -805,13 +807,92 @@ void ShellWindowTest::sessionEndSavesWithoutAsking()
     QVERIFY(bar);
     window.selectWidget()->downloadingWidget()->AddDowningBar(m_failingUrl);
     window.endSession();
-    QTRY_COMPARE_WITH_TIMEOUT(quit.count(), 1, 15000);
+    // Saved on the spot, without a question; the event loops are asked to end.
+    QCOMPARE(quit.count(), 1);
     QVERIFY(driver.messages.isEmpty());
     QStringList stored = storedTaskUrls();
     stored.sort();
     QStringList expected{m_rtmpPageUrl, m_failingUrl};
     expected.sort();
     QCOMPARE(stored, expected);
+    // Nothing new enters the lists afterwards, and a second request is ignored.
+    QVERIFY(!window.selectWidget()->isEnabled());
+    window.endSession();
+    window.quitAction()->trigger();
+    QCOMPARE(quit.count(), 1);
+    QVERIFY(driver.messages.isEmpty());
+    // Once the loops have returned, the shutdown runs to its end.
+    window.WebViewCLoseOK();
+    QVERIFY(window.hasFinished());
+    QVERIFY(!window.selectWidget());
+    QVERIFY(closeOk);
+    QCOMPARE(quit.count(), 1);
+    stored = storedTaskUrls();
+    stored.sort();
+    QCOMPARE(stored, expected);
+}
+
+void ShellWindowTest::sessionEndWhileAPageAsks_data()
+{
+    QTest::addColumn<QString>("asking"); // what has a dialog up when the session ends
+    QTest::newRow("paste refused by the page") << "paste";
+    QTest::newRow("exit question") << "exit";
+}
+
+void ShellWindowTest::sessionEndWhileAPageAsks()
+{
+    // The session ends while a dialog runs its own event loop inside a slot
+    // of the switchboard's pages: nothing may be deleted under that slot.
+    QFETCH(QString, asking);
+    MainWindow window;
+    QSignalSpy quit(&window, &MainWindow::emitQuit);
+    window.show();
+    QPointer<MainSelectWidget> board = window.selectWidget();
+    // What the program does on emitQuit: every event loop ends, the dialog's too.
+    connect(&window, &MainWindow::emitQuit, this, []() {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+            dialog->reject();
+    });
+    bool boardThereInDialog = false;
+    int dialogs = 0;
+    QTimer watcher;
+    connect(&watcher, &QTimer::timeout, this, [&]() {
+        if (!qobject_cast<QMessageDlg*>(QApplication::activeModalWidget()) || dialogs > 0)
+            return;
+        ++dialogs;
+        window.endSession();
+        boardThereInDialog = !board.isNull();
+    });
+    watcher.start(20);
+
+    if (asking == QLatin1String("paste")) {
+        board->downloadingWidget()->AddDowningBar(m_failingUrl);
+        // The same address again: the page refuses it with a message box.
+        QApplication::clipboard()->setText(m_failingUrl);
+        QTest::mouseClick(board->headWidget()->pasteButton(), Qt::LeftButton);
+    } else {
+        watcher.stop();
+        {
+            ModalDriver driver;
+            QVERIFY(addUnresumableTask(board, &driver));
+        }
+        board->downloadingWidget()->AddDowningBar(m_failingUrl);
+        watcher.start(20);
+        // The exit asks about the task that cannot be resumed.
+        QTimer::singleShot(0, &window, &MainWindow::OnActionQuit);
+        QTRY_COMPARE_WITH_TIMEOUT(dialogs, 1, 10000);
+        QTest::qWait(50);
+    }
+    QCOMPARE(dialogs, 1);
+    QVERIFY(boardThereInDialog);
+    QVERIFY(board);
+    QCOMPARE(quit.count(), 1);
+    QVERIFY(storedTaskUrls().contains(m_failingUrl));
+    // The loops have returned: now the pages go.
+    window.WebViewCLoseOK();
+    QVERIFY(board.isNull());
+    QVERIFY(closeOk);
+    QVERIFY(storedTaskUrls().contains(m_failingUrl));
 }
 
 void ShellWindowTest::firstRunMarker()

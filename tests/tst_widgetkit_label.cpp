@@ -119,6 +119,8 @@ void WidgetKitLabelTest::rename_data()
     QTest::newRow("new base keeps the extension") << "holiday.mp4" << "holiday" << "trip" << "trip" << "trip.mp4" << 1;
     QTest::newRow("last dot only") << "archive.tar.gz" << "archive.tar" << "backup" << "backup" << "backup.gz" << 1;
     QTest::newRow("no dot, no extension") << "README" << "README" << "NOTES" << "NOTES" << "NOTES" << 1;
+    QTest::newRow("no dot, new name with a dot") << "README" << "README" << "notes.txt" << "notes.txt" << "notes.txt" << 1;
+    QTest::newRow("dot in the new base") << "holiday.mp4" << "holiday" << "my.trip" << "my.trip" << "my.trip.mp4" << 1;
     QTest::newRow("unchanged: no signal") << "holiday.mp4" << "holiday" << "" << "holiday" << "holiday.mp4" << 0;
     const QString forbidden = QStringLiteral("/\\:*\"<>|");
     for (QChar c : forbidden)

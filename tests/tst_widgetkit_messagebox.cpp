@@ -301,7 +301,9 @@ void WidgetKitMessageBoxTest::sizeFollowsMessage()
             // above the buttons.
             QVERIFY(r.left() >= 0 && r.right() < box->width());
             QVERIFY2(r.top() >= 46 + 5, qPrintable(QString::number(r.top())));
-            QVERIFY(r.bottom() <= button(box, "m_btnOk")->y());
+            // A clear gap between the last line and the buttons.
+            QVERIFY2(r.bottom() + 5 < button(box, "m_btnOk")->y(),
+                     qPrintable(QStringLiteral("%1 %2").arg(r.bottom()).arg(button(box, "m_btnOk")->y())));
             QVERIFY(label->heightForWidth(r.width()) <= r.height() + 1 || label->textFormat() == Qt::PlainText);
             if (taller) {
                 QVERIFY2(box->height() > 201, qPrintable(QString::number(box->height())));

@@ -26,6 +26,8 @@ private slots:
     void setValueWithKnob();
     void rangeEdges_data();
     void rangeEdges();
+    void resizeKeepsShare_data();
+    void resizeKeepsShare();
 
     void pointer_data();
     void pointer();
@@ -110,6 +112,7 @@ void WidgetKitSliderTest::setValue_data()
     QTest::newRow("below the range") << -5.0f << 0.0f << 0 << "0%";
     QTest::newRow("42.7") << 42.7f << 42.7f << 85 << "42%";
     QTest::newRow("99.9 truncates") << 99.9f << 99.9f << 199 << "99%";
+    QTest::newRow("29: a whole number of pixels") << 29.0f << 29.0f << 58 << "29%";
     QTest::newRow("100") << 100.0f << 100.0f << 200 << "100%";
 }
 
@@ -180,6 +183,51 @@ void WidgetKitSliderTest::rangeEdges()
     s.setValue(value);
     QCOMPARE(s.getValue(), stored);
     QCOMPARE(s.fillLength(), fill);
+}
+
+void WidgetKitSliderTest::resizeKeepsShare_data()
+{
+    QTest::addColumn<bool>("withKnob");
+    QTest::addColumn<int>("pressX"); // -1: the value is set by setValue
+    QTest::addColumn<float>("value");
+    QTest::addColumn<int>("newWidth");
+    QTest::addColumn<int>("fill");
+    QTest::newRow("50 on 200, widened to 300") << false << -1 << 50.0f << 300 << 150;
+    QTest::newRow("29 on 200, narrowed to 100") << false << -1 << 29.0f << 100 << 29;
+    QTest::newRow("knob: 50, widened to 210") << true << -1 << 50.0f << 210 << 100;
+    QTest::newRow("knob: pressed at 60, widened to 210") << true << 60 << 0.0f << 210 << 110;
+    QTest::newRow("knob: 100, narrowed to 60") << true << -1 << 100.0f << 60 << 50;
+}
+
+// A row lays its progress bar out anew after the value was set (a download
+// restored paused, then the window widened): the fill keeps its share.
+void WidgetKitSliderTest::resizeKeepsShare()
+{
+    QFETCH(bool, withKnob);
+    QFETCH(int, pressX);
+    QFETCH(float, value);
+    QFETCH(int, newWidth);
+    QFETCH(int, fill);
+    QWidget w;
+    qSliderCtrl* s = withKnob ? knobSlider(&w) : new qSliderCtrl(&w);
+    if (!withKnob)
+        QVERIFY(s->setBottomImage(pic("track200x6.png")));
+    w.resize(400, 40);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    if (pressX >= 0) {
+        QMouseEvent press(QEvent::MouseButtonPress, QPoint(pressX, 10), s->mapToGlobal(QPoint(pressX, 10)), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(s, &press);
+    } else {
+        s->setValue(value);
+    }
+    s->resize(newWidth, s->height());
+    QCOMPARE(s->fillLength(), fill);
+    if (withKnob) {
+        QCOMPARE(s->knob()->x(), fill);
+        QVERIFY(s->knob()->geometry().right() < s->width());
+    }
 }
 
 static void sendMouse(QWidget* target, QEvent::Type type, const QPoint& local, Qt::MouseButton button, Qt::MouseButtons buttons)

@@ -18,6 +18,9 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <csignal>
+#include <sys/types.h>
+
 namespace {
 
 // Where the controls are in the main window (window coordinates): the title
@@ -376,6 +379,27 @@ void EndToEndTest::downloadQuitAndRestore()
     QCOMPARE(longDownloaded.readAll(), MediaFixtures::patternBytes(400 * 1024, 7));
 
     QVERIFY2(quitThroughMenu(&m_app, main), "the program did not end through its menu");
+    QCOMPARE(m_app.exitCode(), 0);
+    QVERIFY(storedTasks().isEmpty());
+    QCOMPARE(listedFiles(QStringLiteral("downlaodedlist.xml")), QStringList({clipFile, longFile}));
+
+    // Third run: the system ends the program while a message box is up (the
+    // paste of something that is no address): it ends cleanly, keeping its lists.
+    startApp(&m_app);
+    QVERIFY(m_app.waitForStarted(10000));
+    QVERIFY2(waitForMainWindow(&m_app, &main, 40000), m_app.readAll().constData());
+    QVERIFY(pasteAddress(main, QStringLiteral("no address at all")));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&]() {
+            for (const WindowInfo& w : visibleWindows(&m_app))
+                if (w.id != main.id && w.geometry.width() > 200 && w.geometry.height() > 100)
+                    return true;
+            return false;
+        }(),
+        10000);
+    ::kill(pid_t(m_app.processId()), SIGTERM);
+    QVERIFY(m_app.waitForFinished(20000));
+    QCOMPARE(m_app.exitStatus(), QProcess::NormalExit);
     QCOMPARE(m_app.exitCode(), 0);
     QVERIFY(storedTasks().isEmpty());
     QCOMPARE(listedFiles(QStringLiteral("downlaodedlist.xml")), QStringList({clipFile, longFile}));

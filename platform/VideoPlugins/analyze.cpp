@@ -7,7 +7,8 @@
 //  - an HLS playlist of plain, unencrypted segments (one piece per segment;
 //    a master playlist is followed to its richest variant),
 //  - an rtmp:// address (an RTMP record, without any network access).
-// A 401 answer with Basic authentication asks the login callback once per call.
+// A 401 answer with Basic authentication, from the page or from the video it
+// names, asks the login callback at most once per call.
 #include "videoplugins_internal.h"
 
 #include "analysis_util.h"
@@ -68,6 +69,44 @@ std::unordered_map<void*, std::shared_ptr<std::atomic<bool>>> s_running;
 // starts later with one of them ends at once. Kept until ForgetAnalyze.
 std::unordered_set<void*> s_cancelledEarly;
 thread_local std::atomic<bool>* t_cancelled = nullptr;
+
+// The site login of the AnalyzeUrl call running on this thread. The user is
+// asked at most once per call, for the page or for the video it names; an
+// accepted login is sent to the site (scheme, host and port) that accepted it
+// and to no other.
+struct LoginState {
+    VideoLoginCallback callback = nullptr;
+    void* context = nullptr;
+    bool asked = false;
+    bool refused = false;      // cancelled by the user, or refused by the site
+    std::string origin;        // empty while no login was accepted
+    std::string user;
+    std::string password;
+};
+thread_local LoginState* t_loginState = nullptr;
+
+// "scheme://host:port" with the scheme's default port filled in; empty when
+// the address has no host.
+std::string originOf(const std::string& url)
+{
+    CURLU* u = curl_url();
+    if (!u)
+        return std::string();
+    std::string origin;
+    char* scheme = nullptr;
+    char* host = nullptr;
+    char* port = nullptr;
+    if (curl_url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK
+        && curl_url_get(u, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK
+        && curl_url_get(u, CURLUPART_HOST, &host, 0) == CURLUE_OK
+        && curl_url_get(u, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK && host[0])
+        origin = lowerAscii(scheme) + "://" + lowerAscii(host) + ":" + port;
+    curl_free(scheme);
+    curl_free(host);
+    curl_free(port);
+    curl_url_cleanup(u);
+    return origin;
+}
 
 // Registers the analysis of one AnalyzeUrl call for the time it runs.
 class RunningAnalysis
@@ -243,7 +282,13 @@ Response fetch(const std::string& url, const char* user = nullptr, const char* p
     curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &st);
     curl_easy_setopt(curl.get(), CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(curl.get(), CURLOPT_XFERINFOFUNCTION, progressCallback);
+    const LoginState* ls = t_loginState;
+    if (!user && ls && !ls->origin.empty() && originOf(url) == ls->origin) {
+        user = ls->user.c_str();
+        password = ls->password.c_str();
+    }
     if (user && password) {
+        // libcurl sends them to this site only, never to another one on a redirection.
         curl_easy_setopt(curl.get(), CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
         curl_easy_setopt(curl.get(), CURLOPT_USERNAME, user);
         curl_easy_setopt(curl.get(), CURLOPT_PASSWORD, password);
@@ -256,6 +301,88 @@ Response fetch(const std::string& url, const char* user = nullptr, const char* p
         curl_easy_setopt(curl.get(), CURLOPT_USERNAME, "");
         curl_easy_setopt(curl.get(), CURLOPT_PASSWORD, "");
     }
+    return r;
+}
+
+// Credentials are sent in the clear over plain HTTP: only to this machine.
+bool credentialsMaySend(const std::string& url)
+{
+    return schemeOf(url) == "https" || isLoopbackHost(hostOf(url));
+}
+
+void wipeString(std::string& s)
+{
+    if (!s.empty())
+        explicit_bzero(&s[0], s.size());
+    s.clear();
+}
+
+void wipeAndFree(char** s)
+{
+    if (s && *s) {
+        explicit_bzero(*s, std::strlen(*s));
+        std::free(*s);
+        *s = nullptr;
+    }
+}
+
+// The login state of one call, on this thread for the time of the call; the
+// accepted login is wiped at the end.
+class LoginScope
+{
+public:
+    LoginScope(VideoLoginCallback callback, void* context)
+    {
+        m_state.callback = callback;
+        m_state.context = context;
+        t_loginState = &m_state;
+    }
+    ~LoginScope()
+    {
+        t_loginState = nullptr;
+        wipeString(m_state.user);
+        wipeString(m_state.password);
+    }
+    LoginScope(const LoginScope&) = delete;
+    LoginScope& operator=(const LoginScope&) = delete;
+
+    bool refused() const { return m_state.refused; }
+
+private:
+    LoginState m_state;
+};
+
+// A GET that answers a Basic challenge with the user's login, asked at most
+// once per call. A 401 that cannot be answered (no Basic challenge, no way to
+// ask, a plain-HTTP site elsewhere, or the login already asked) comes back as
+// it is; a login the user cancelled or the site refused marks the call refused.
+Response fetchWithLogin(const std::string& url)
+{
+    Response r = fetch(url);
+    LoginState* ls = t_loginState;
+    if (r.status != 401 || r.transportFailed() || !ls || ls->asked || !r.basicChallenge
+        || !credentialsMaySend(r.url))
+        return r;
+    ls->asked = true;
+    char* user = nullptr;
+    char* password = nullptr;
+    const int answered = ls->callback ? ls->callback(&user, &password, ls->context) : -1;
+    const bool haveLogin = answered == 0 && user && password && user[0];
+    if (haveLogin) {
+        Response again = fetch(r.url, user, password);
+        if (again.status != 401 && again.status != 403 && !again.transportFailed()) {
+            ls->origin = originOf(r.url);
+            ls->user = user;
+            ls->password = password;
+        } else if (!again.transportFailed()) {
+            ls->refused = true;
+        }
+        r = std::move(again);
+    } else {
+        ls->refused = true;
+    }
+    wipeAndFree(&user);
+    wipeAndFree(&password);
     return r;
 }
 
@@ -334,7 +461,8 @@ bool fillRecord(tagVideoInfo* info, const Found& f)
 enum class Outcome {
     Usable,     // a record with a non-zero size
     NoMedia,    // answered, but nothing to download
-    Failed      // network or server failure
+    Failed,     // network or server failure
+    Refused     // the login was cancelled or refused
 };
 
 Found rtmpRecord(const std::string& address, const std::string& title)
@@ -384,7 +512,9 @@ Outcome fromPlaylistText(const std::string& playlistUrl, const std::string& text
         const std::string variant = resolveUrl(playlistUrl, pl.bestVariant);
         if (!isHttpUrl(variant))
             return Outcome::NoMedia;
-        const Response vr = fetch(variant);
+        const Response vr = fetchWithLogin(variant);
+        if (t_loginState && t_loginState->refused)
+            return Outcome::Refused;
         if (vr.transportFailed() || !vr.ok2xx())
             return Outcome::Failed;
         return fromPlaylist(vr, pageTitle, depth + 1, out);
@@ -439,7 +569,9 @@ Outcome analyseCandidate(const std::string& address, const std::string& pageTitl
     }
     if (!isHttpUrl(address))
         return Outcome::NoMedia;
-    const Response r = fetch(address);
+    const Response r = fetchWithLogin(address);
+    if (t_loginState && t_loginState->refused)
+        return Outcome::Refused;
     if (r.transportFailed())
         return Outcome::Failed;
     if (!r.ok2xx())
@@ -474,6 +606,8 @@ Outcome fromPage(const Response& r, Found* out)
             break;
         Found f;
         const Outcome o = analyseCandidate(abs, title, &f);
+        if (o == Outcome::Refused)
+            return o;
         if (o == Outcome::Usable) {
             if (f.title.empty())
                 f.title = cleanTitle(std::string(), hostOf(r.url));
@@ -501,21 +635,6 @@ Outcome classify(const Response& r, Found* out)
     return Outcome::NoMedia;
 }
 
-// Credentials are sent in the clear over plain HTTP: only to this machine.
-bool credentialsMaySend(const std::string& url)
-{
-    return schemeOf(url) == "https" || isLoopbackHost(hostOf(url));
-}
-
-void wipeAndFree(char** s)
-{
-    if (s && *s) {
-        explicit_bzero(*s, std::strlen(*s));
-        std::free(*s);
-        *s = nullptr;
-    }
-}
-
 int analyse(VideoLoginCallback login, const char* pageUrl, void* context, Found* out)
 {
     std::string address = trim(pageUrl ? std::string(pageUrl) : std::string());
@@ -535,29 +654,17 @@ int analyse(VideoLoginCallback login, const char* pageUrl, void* context, Found*
     if (scheme != "http" && scheme != "https")
         return VIDEO_ANALYZE_FAILED; // file:, ftp:, data: ... are never fetched
 
-    Response r = fetch(address);
-    if (r.status == 401 && !r.transportFailed()) {
-        if (!r.basicChallenge || !login || !credentialsMaySend(r.url))
-            return VIDEO_ANALYZE_LOGIN_REFUSED;
-        char* user = nullptr;
-        char* password = nullptr;
-        const int answered = login(&user, &password, context);
-        const bool haveLogin = answered == 0 && user && password && user[0];
-        Response again;
-        if (haveLogin)
-            again = fetch(r.url, user, password);
-        wipeAndFree(&user);
-        wipeAndFree(&password);
-        if (!haveLogin)
-            return VIDEO_ANALYZE_LOGIN_REFUSED;
-        if (again.status == 401 || again.status == 403)
-            return VIDEO_ANALYZE_LOGIN_REFUSED;
-        r = std::move(again);
-    }
+    LoginScope loginScope(login, context);
+    const Response r = fetchWithLogin(address);
+    // A login that could not be asked for, was cancelled, or was refused.
+    if (loginScope.refused() || (r.status == 401 && !r.transportFailed()))
+        return VIDEO_ANALYZE_LOGIN_REFUSED;
     if (r.transportFailed() || !r.ok2xx())
         return VIDEO_ANALYZE_FAILED;
 
     const Outcome o = classify(r, out);
+    if (o == Outcome::Refused)
+        return VIDEO_ANALYZE_LOGIN_REFUSED;
     if (o == Outcome::Failed)
         return VIDEO_ANALYZE_FAILED;
     return VIDEO_ANALYZE_OK; // NoMedia: a record of size 0

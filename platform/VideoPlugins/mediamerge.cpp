@@ -22,6 +22,7 @@ extern "C" {
 #include <vector>
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -104,6 +105,28 @@ std::string makeTemporary(const std::string& output)
             break;
     }
     return std::string();
+}
+
+// Moves the finished output into place, never over a file that is already
+// there (someone else's file is not replaced by a join).
+bool renameNoReplace(const std::string& from, const std::string& to)
+{
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false; // EEXIST among them
+    // A file system without that flag: a hard link refuses an existing name too.
+    if (::link(from.c_str(), to.c_str()) == 0) {
+        ::unlink(from.c_str());
+        return true;
+    }
+    if (errno == EEXIST)
+        return false;
+    // No hard links either (FAT and the like): the plain move, after a check.
+    struct stat st;
+    if (::lstat(to.c_str(), &st) == 0 || errno != ENOENT)
+        return false;
+    return std::rename(from.c_str(), to.c_str()) == 0;
 }
 
 class Output
@@ -199,7 +222,7 @@ public:
             return MERGE_WRITE_FAILED;
         if (avio_closep(&m_ctx->pb) < 0)
             return MERGE_WRITE_FAILED;
-        if (std::rename(m_tempPath.c_str(), m_outputPath.c_str()) != 0)
+        if (!renameNoReplace(m_tempPath, m_outputPath))
             return MERGE_OUTPUT_FAILED;
         m_committed = true;
         return 0;

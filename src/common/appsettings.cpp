@@ -44,22 +44,24 @@ void setReachabilityTestPage(const QString& url)
 
 QList<QPair<QString, QString>> supportedSites()
 {
+    // Grid order, row by row. Sites that have closed down gave their places to
+    // living ones, so no link leads to a lapsed domain.
     return {
         {QStringLiteral("YouTube"), QStringLiteral("https://www.youtube.com/")},
-        {QStringLiteral("Vimeo"), QStringLiteral("https://vimeo.com/")},
-        {QStringLiteral("Dailymotion"), QStringLiteral("https://www.dailymotion.com/")},
-        {QStringLiteral("Twitch"), QStringLiteral("https://www.twitch.tv/")},
         {QStringLiteral("TED"), QStringLiteral("https://www.ted.com/")},
+        {QStringLiteral("Vimeo"), QStringLiteral("https://vimeo.com/")},
+        {QStringLiteral("Youku"), QStringLiteral("https://www.youku.com/")},
+        {QStringLiteral("Twitch"), QStringLiteral("https://www.twitch.tv/")},
+        {QStringLiteral("Metacafe"), QStringLiteral("https://www.metacafe.com/")},
+        {QStringLiteral("Facebook"), QStringLiteral("https://www.facebook.com/watch/")},
+        {QStringLiteral("Dailymotion"), QStringLiteral("https://www.dailymotion.com/")},
         {QStringLiteral("Internet Archive"), QStringLiteral("https://archive.org/")},
         {QStringLiteral("PeerTube"), QStringLiteral("https://joinpeertube.org/")},
         {QStringLiteral("Bilibili"), QStringLiteral("https://www.bilibili.com/")},
+        {QStringLiteral("Hulu"), QStringLiteral("https://www.hulu.com/")},
         {QStringLiteral("Rumble"), QStringLiteral("https://rumble.com/")},
-        {QStringLiteral("Metacafe"), QStringLiteral("https://www.metacafe.com/")},
-        {QStringLiteral("Vevo"), QStringLiteral("https://www.vevo.com/")},
-        {QStringLiteral("Facebook"), QStringLiteral("https://www.facebook.com/watch/")},
-        {QStringLiteral("Instagram"), QStringLiteral("https://www.instagram.com/")},
-        {QStringLiteral("SoundCloud"), QStringLiteral("https://soundcloud.com/")},
         {QStringLiteral("Odysee"), QStringLiteral("https://odysee.com/")},
+        {QStringLiteral("Vevo"), QStringLiteral("https://www.vevo.com/")},
     };
 }
 

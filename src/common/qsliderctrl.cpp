@@ -4,6 +4,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <cmath>
+
 // --------------------------------------------------------------- QSliderCtrlBtn
 
 QSliderCtrlBtn::QSliderCtrlBtn(QWidget* parent)
@@ -124,6 +126,30 @@ void QSliderCtrlBtn::paintEvent(QPaintEvent*)
 
 // ------------------------------------------------------------------ qSliderCtrl
 
+namespace {
+
+// The share of the range below the value (0 .. 1); an empty range has none.
+double fractionOf(float value, qint64 min, qint64 max)
+{
+    const double range = double(max - min);
+    if (!(range > 0))
+        return 0.0;
+    return qBound(0.0, double(value - float(min)) / range, 1.0);
+}
+
+// The fill length for a share of the span, truncated; a product that misses a
+// whole number only by rounding error counts as that number (29% of 100
+// pixels is 29, not 28).
+int fillFor(int span, double fraction)
+{
+    const double exact = span * fraction;
+    const double nearest = std::round(exact);
+    const int f = std::fabs(exact - nearest) < 1e-9 ? int(nearest) : int(exact);
+    return qBound(0, f, span);
+}
+
+} // namespace
+
 qSliderCtrl::qSliderCtrl(QWidget* parent)
     : QWidget(parent)
 {
@@ -171,6 +197,7 @@ bool qSliderCtrl::setBtnImage(QString path)
     m_btnTop = (height() - m_btn->height()) / 2;
     m_btn->move(0, m_btnTop);
     m_fill = 0;
+    m_fraction = 0.0;
     return true;
 }
 
@@ -215,20 +242,9 @@ void qSliderCtrl::setValueRange(qint64 min, qint64 max)
 void qSliderCtrl::setValue(float value)
 {
     const int span = qMax(0, width() - m_btnW);
-    int f;
-    if (value > float(m_max)) {
-        m_value = float(m_max);
-        f = span;
-    } else if (value < float(m_min)) {
-        m_value = float(m_min);
-        f = 0;
-    } else {
-        m_value = value;
-        const double range = double(m_max - m_min);
-        // An empty range has no fill.
-        f = range > 0 ? int(span * double(value - float(m_min)) / range) : 0;
-    }
-    m_fill = qBound(0, f, span);
+    m_value = value > float(m_max) ? float(m_max) : value < float(m_min) ? float(m_min) : value;
+    m_fraction = fractionOf(m_value, m_min, m_max);
+    m_fill = fillFor(span, m_fraction);
     if (m_btn)
         m_btn->move(m_fill, m_btnTop);
     update();
@@ -252,6 +268,8 @@ int qSliderCtrl::pointerX(QMouseEvent* e) const
 void qSliderCtrl::placeFill(int f)
 {
     m_fill = f;
+    const int span = width() - m_btnW;
+    m_fraction = span > 0 ? qBound(0.0, double(f) / double(span), 1.0) : 0.0;
     if (m_btn)
         m_btn->move(f, m_btnTop);
     repaint();
@@ -321,6 +339,16 @@ void qSliderCtrl::btnMouseMove(QMouseEvent* e, int x)
         f = L;
     placeFill(qMax(0, f));
     emitFraction();
+}
+
+void qSliderCtrl::resizeEvent(QResizeEvent* e)
+{
+    // The owner may lay the bar out anew after a value was set (a task row
+    // restored paused, then widened): the fill keeps its share of the way.
+    m_fill = fillFor(qMax(0, width() - m_btnW), m_fraction);
+    if (m_btn)
+        m_btn->move(m_fill, m_btnTop);
+    QWidget::resizeEvent(e);
 }
 
 void qSliderCtrl::enterEvent(QEvent* e)

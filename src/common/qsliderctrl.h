@@ -105,6 +105,7 @@ protected:
     void enterEvent(QEvent* e) override;
     void leaveEvent(QEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
 
 private:
     int pointerX(QMouseEvent* e) const;
@@ -120,6 +121,8 @@ private:
     qint64 m_min = 0;
     qint64 m_max = 100;
     float m_value = 0.0f;
+    // Where the fill ends, as a fraction of the way (0 .. 1): a resize keeps it.
+    double m_fraction = 0.0;
     int m_btnTop = 0;
     int m_btnW = 0;
     bool m_hoverKnob = false;

@@ -120,6 +120,7 @@ void RetractLabel::setCanEditText(bool)
     const QString base = baseName(m_fullText);
     m_editBase = base;
     m_editor->setText(base);
+    m_editing = true;
     m_editor->setGeometry(0, 0, qMax(m_textWidth + 2, 40), height());
     m_editor->show();
     m_editor->selectAll();
@@ -138,8 +139,13 @@ void RetractLabel::NameChange(QString text)
 
 void RetractLabel::RenameOK()
 {
-    if (!m_editor)
+    // Return fires returnPressed and editingFinished, and hiding the editor can
+    // fire editingFinished once more: only the first of them ends the edit.
+    // (Comparing with the new name instead would take a typed "notes.txt" for
+    // the base "notes" of the renamed file and append ".txt" a second time.)
+    if (!m_editor || !m_editing)
         return;
+    m_editing = false;
     m_editor->hide();
     const QString base = baseName(m_fullText);
     const QString typed = m_editor->text();
@@ -160,7 +166,7 @@ bool RetractLabel::eventFilter(QObject* watched, QEvent* event)
     if (watched == this && event->type() == QEvent::WindowDeactivate) {
         // Leaving the window ends an open edit as the focus leaving it does:
         // what was typed is taken.
-        if (m_editor && m_editor->isVisible())
+        if (m_editor && m_editing)
             RenameOK();
         else if (m_editor)
             m_editor->hide();
@@ -169,6 +175,7 @@ bool RetractLabel::eventFilter(QObject* watched, QEvent* event)
     if (watched == m_editor && event->type() == QEvent::KeyPress
         && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
         // Escape gives up the edit.
+        m_editing = false;
         m_editor->setText(baseName(m_fullText));
         m_editor->hide();
         return true;

@@ -49,6 +49,7 @@ private:
     QString m_fullText;
     QLineEdit* m_editor = nullptr;
     QString m_editBase;
+    bool m_editing = false; // an edit is open and not yet ended
     int m_textWidth = -1;
 };
 

@@ -59,21 +59,28 @@ int run(int argc, char* argv[])
     ShellStartup::checkFirstRun(marker);
 
     MainWindow window;
-    QObject::connect(&window, &MainWindow::emitQuit, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+    // Ends every event loop, a dialog's nested one included.
+    QObject::connect(&window, &MainWindow::emitQuit, &app, &QCoreApplication::quit);
     UnixSignalWatcher termination;
     QObject::connect(&termination, &UnixSignalWatcher::terminationRequested, &window, &MainWindow::endSession);
 
     BootWidget splash;
     splash.exec();
     // Ended (by a signal) while the splash was up.
-    if (window.hasFinished())
+    if (window.hasFinished() || window.isEndingSession()) {
+        window.WebViewCLoseOK();
         return 0;
+    }
 
     window.setAttribute(Qt::WA_NoSystemBackground);
     centreOnScreen(&window);
     window.show();
     QObject::connect(&instance, &SingleInstance::activationRequested, &window, &MainWindow::bringToFront);
-    return app.exec();
+    const int rc = app.exec();
+    // A session end tears the pages down only now, with no dialog's event
+    // loop left inside one of them.
+    window.WebViewCLoseOK();
+    return rc;
 }
 
 } // namespace

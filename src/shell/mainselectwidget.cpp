@@ -404,4 +404,7 @@ void MainSelectWidget::closeWebView()
 void MainSelectWidget::saveForSessionEnd()
 {
     m_downloadingWidget->saveTaskList();
+    // The process may be killed soon after: the list is on disk on return.
+    if (!m_downloadingWidget->flushTaskList(3000))
+        qWarning("session end: the download list could not be written in time");
 }

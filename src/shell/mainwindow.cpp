@@ -255,7 +255,7 @@ void MainWindow::iconActivated(QSystemTrayIcon::ActivationReason reason)
 
 void MainWindow::bringToFront()
 {
-    if (m_exiting || m_closed)
+    if (m_exiting || m_closed || m_sessionEnding)
         return;
     if (isMinimized() || isHidden())
         showNormal();
@@ -337,7 +337,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
 
 void MainWindow::OnBtnClose()
 {
-    if (m_exiting || m_askingExit || m_closed)
+    if (m_exiting || m_askingExit || m_closed || m_sessionEnding)
         return;
     if (preference(KEY_SHOW_CLOSE_TIP)) {
         if (!m_closeTipDialog) {
@@ -365,7 +365,7 @@ void MainWindow::OnBtnClose()
 
 void MainWindow::CloseWind()
 {
-    if (m_exiting || m_askingExit || m_closed)
+    if (m_exiting || m_askingExit || m_closed || m_sessionEnding)
         return;
     if (preference(KEY_CLOSE_TO_TRAY)) {
         // Without a tray the window could not come back: then closing exits.
@@ -379,7 +379,7 @@ void MainWindow::CloseWind()
 
 void MainWindow::OnActionQuit()
 {
-    if (m_exiting || m_askingExit || m_closed)
+    if (m_exiting || m_askingExit || m_closed || m_sessionEnding)
         return;
     exitApplication();
 }
@@ -412,23 +412,36 @@ void MainWindow::WebViewCLoseOK()
         m_closeTipDialog->hide();
     m_trayIcon->hide();
     close();
-    emit emitQuit();
+    // A session end has asked for the end of the event loops already.
+    if (!m_sessionEnding)
+        emit emitQuit();
 }
 
 void MainWindow::onCommitData(QSessionManager&)
 {
     // The session is ending: keep the unfinished downloads without asking.
-    if (m_mainSelectWidget && !m_closed)
+    if (m_mainSelectWidget && !m_closed && !m_exiting)
         m_mainSelectWidget->saveForSessionEnd();
 }
 
 void MainWindow::endSession()
 {
-    if (m_closed)
+    if (m_closed || m_sessionEnding)
         return;
+    m_sessionEnding = true;
+    // The unfinished downloads are on disk before anything else happens (an
+    // exit already under way has saved them).
     if (m_mainSelectWidget && !m_exiting)
         m_mainSelectWidget->saveForSessionEnd();
-    WebViewCLoseOK();
+    // Nothing new enters the lists after the save.
+    if (m_mainSelectWidget)
+        m_mainSelectWidget->setEnabled(false);
+    if (m_closeTipDialog)
+        m_closeTipDialog->hide();
+    // This may run inside a dialog's event loop that a page's slot started (a
+    // message box, the entry choice): deleting the pages now would pull them
+    // from under that slot. The loops end first; the teardown follows.
+    emit emitQuit();
 }
 
 // ---- painting -------------------------------------------------------------------

@@ -66,6 +66,8 @@ public:
     bool isExiting() const { return m_exiting; }
     // The shutdown has run to its end.
     bool hasFinished() const { return m_closed; }
+    // The session or the system is ending the program (see endSession()).
+    bool isEndingSession() const { return m_sessionEnding; }
     bool isMaximizedByButton() const { return m_isMaximized; }
 
     // Whether hiding into the tray leaves a way back: a system tray is there
@@ -78,13 +80,17 @@ public:
     // A second start of the program asked for this window.
     void bringToFront();
     // The session or the system ends the program: the unfinished downloads are
-    // saved without asking, then the window goes.
+    // saved at once, without asking, and emitQuit() asks every event loop to
+    // end. The pages are not deleted here: a dialog may be running its own
+    // event loop inside one of their slots. Once the loops have returned, the
+    // caller finishes the shutdown with WebViewCLoseOK().
     void endSession();
 
 signals:
     void emitOnBtnDown();
     void emitOnBtnOnline();
-    // The shutdown has finished: the application should leave its event loop.
+    // The application should leave its event loops: the shutdown has finished,
+    // or the session is ending (then WebViewCLoseOK() follows once they have).
     void emitQuit();
 
 public slots:
@@ -160,6 +166,8 @@ private:
     bool m_askingExit = false;
     // The shutdown has run (the switchboard and the player are gone).
     bool m_closed = false;
+    // The session or the system is ending the program; the lists are saved.
+    bool m_sessionEnding = false;
 
     static int s_trayOverride;
 };

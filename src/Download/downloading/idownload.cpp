@@ -7,6 +7,10 @@
 IDownload::IDownload(QObject* parent)
     : QThread(parent)
 {
+    // DownloadFinish crosses threads: its argument must be known by name to
+    // every queued connection, also those made without any window.
+    static const int registered = qRegisterMetaType<tagDownloadResult>("tagDownloadResult");
+    Q_UNUSED(registered);
 }
 
 IDownload::~IDownload() = default;

@@ -765,7 +765,9 @@ void VideoProgressBar::downOK(tagDownloadResult result)
             failAnalysis();
             break;
         }
-        setProgressState(PROGRESS_ANALYSING);
+        // A task the user paused stays paused: the new analysis runs, and
+        // its downloader waits for the user's start.
+        setProgressState(m_progressState == PROGRESS_DOWNLOAD_PAUSED ? PROGRESS_ANALYSIS_PAUSED : PROGRESS_ANALYSING);
         startAnalysis();
         break;
     }
@@ -897,7 +899,11 @@ void VideoProgressBar::OnBtnStart()
         setProgressState(PROGRESS_DOWNLOADING);
     else if (m_progressState == PROGRESS_ANALYSIS_PAUSED)
         setProgressState(PROGRESS_ANALYSING);
-    if (m_downloader) {
+    if (m_downloader && m_joining) {
+        // Every piece is on disk and being joined: the transfer is over and
+        // must not run again under the join.
+        m_timer->start(1000);
+    } else if (m_downloader) {
         if (m_notStarted || !m_downloader->isRunning()) {
             m_notStarted = false;
             m_downloader->Resume();
@@ -926,6 +932,9 @@ void VideoProgressBar::OnBtnRefresh()
         m_downloadFailed = false;
         if (m_downloader && !m_downloader->isRunning()) {
             m_notStarted = false;
+            // A task that failed while paused would otherwise start suspended
+            // and show "downloading" for ever.
+            m_downloader->Resume();
             m_downloader->start(QThread::InheritPriority);
         }
         m_timer->start(1000);
