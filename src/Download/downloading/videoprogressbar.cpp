@@ -37,10 +37,8 @@ void registerTypes()
     if (done)
         return;
     done = true;
+    // The worker and the downloaders register the types they send themselves.
     qRegisterMetaType<tagProgressState>("tagProgressState");
-    qRegisterMetaType<tagDownloadResult>("tagDownloadResult");
-    qRegisterMetaType<QList<unsigned long>>("QList<unsigned long>");
-    qRegisterMetaType<VideoInfo*>("VideoInfo*");
 }
 
 } // namespace
