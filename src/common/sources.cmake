@@ -1,6 +1,7 @@
 list(APPEND REELKIT_CORE_SOURCES
   ${SRC_DIR}/pathrules.cpp
   ${SRC_DIR}/qovanutil.cpp
+  ${SRC_DIR}/apppaths.cpp
   ${SRC_DIR}/preferences.cpp
   ${SRC_DIR}/appsettings.cpp
   ${SRC_DIR}/listfilestore.cpp
