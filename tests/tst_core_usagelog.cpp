@@ -21,7 +21,7 @@ struct Sent {
 };
 
 // A log object that records what it is given.
-class FakeLog : public ISoftwareLog
+class FakeLog final : public ISoftwareLog
 {
 public:
     int SendUserLog(int code, int value, const char* text, int softId, int languageId, int siteId,

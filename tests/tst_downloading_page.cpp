@@ -1,6 +1,7 @@
 // The Downloading page on a real nginx on loopback: adding addresses, the
 // counts, pause and resume of all rows, the three ways of deleting, the menu,
 // the unfinished-download list across a restart and across a kill.
+#include "apppaths.h"
 #include "testenv.h"
 
 #include "appsettings.h"
@@ -8,6 +9,7 @@
 #include "downloadingwidget.h"
 #include "downloadnaming.h"
 #include "downloadtaskrecord.h"
+#include "helddownload.h"
 #include "mediafixtures.h"
 #include "nginxserver.h"
 #include "preferences.h"
@@ -25,7 +27,6 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
-#include <atomic>
 
 namespace {
 const qint64 kClipSize = 640 * 1024;
@@ -34,7 +35,7 @@ const char kChildVariable[] = "REELKIT_DOWNLOADING_CHILD";
 
 QString listPath()
 {
-    return QOvanUtil::getResourcePath() + QStringLiteral("/downloadTaskList.xml");
+    return AppPaths::dataFile(AppPaths::DataFile::DownloadTaskList);
 }
 
 QList<tagDownloadTask> storedTasks()
@@ -62,27 +63,6 @@ qint64 bytesOnDisk(VideoProgressBar* bar)
 }
 }
 
-// A transfer that does not listen to Stop() until the test lets it end.
-class StubbornDownload : public IDownload
-{
-public:
-    std::atomic<bool> release{false};
-    void run() override
-    {
-        while (!release)
-            msleep(10);
-    }
-    bool CanBeSuspend() override { return true; }
-    void Suspend() override {}
-    void Resume() override {}
-    void Stop() override {}
-    int Speed() override { return 0; }
-    qint64 Totol() override { return 0; }
-    qint64 Progress() override { return 0; }
-    QStringList GetFileList() override { return {}; }
-    QStringList GetUrlList() override { return {}; }
-};
-
 class UrlCatcher : public QObject
 {
     Q_OBJECT
@@ -102,6 +82,7 @@ private slots:
     void addAddresses_data();
     void addAddresses();
     void countsAndViews();
+    void storedEntryWithoutAddressLeftOut();
     void menuFollowsState_data();
     void menuFollowsState();
     void goToSourceOpensOnlyWebPages();
@@ -273,6 +254,29 @@ void DownloadingPageTest::countsAndViews()
     QCOMPARE(counts.last().at(0).toInt(), 0);
     QCOMPARE(show.size(), 3);
     QVERIFY(!QFile::exists(listPath()));
+}
+
+// A stored entry without a page address could only fail: it is left out,
+// and the debug output says why.
+void DownloadingPageTest::storedEntryWithoutAddressLeftOut()
+{
+    tagDownloadTask nameless;
+    nameless.state = QStringLiteral("Analysis");
+    tagDownloadTask task;
+    task.url = m_server.url(QStringLiteral("status/404"));
+    task.state = QStringLiteral("Analysis");
+    {
+        DownloadTaskRecord record(listPath());
+        record.AddDownloadTask(nameless);
+        record.AddDownloadTask(task);
+    }
+    QWidget centre;
+    DownloadingWidget page(&centre);
+    QTest::ignoreMessage(QtWarningMsg, "downloadTaskList: entry 0 left out: it has no page address");
+    page.InitDownloadTask();
+    QCOMPARE(page.barCount(), 1);
+    QCOMPARE(page.bars().first()->getURL(), task.url);
+    deleteAll(page);
 }
 
 void DownloadingPageTest::menuFollowsState_data()
@@ -575,6 +579,7 @@ void DownloadingPageTest::killLosesNoTask()
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QLatin1String(kChildVariable), address);
     env.insert(QStringLiteral("REELKIT_CHILD_RESOURCES"), QOvanUtil::getResourcePath());
+    env.insert(QStringLiteral("REELKIT_CHILD_DATA"), AppPaths::dataDir());
     env.insert(QStringLiteral("REELKIT_CHILD_FOLDER"), m_folder->path());
     env.insert(QStringLiteral("REELKIT_CHILD_REACH"), m_server.url(QStringLiteral("clip.mp4")));
     // The child's own temporary home goes inside ours.
@@ -660,7 +665,7 @@ void DownloadingPageTest::exitWithStubbornTransferIsBounded()
     page.AddDowningBar(m_server.url(QStringLiteral("status/403")));
     VideoProgressBar* bar = page.bars().first();
     QTRY_COMPARE_WITH_TIMEOUT(bar->getProgressState(), PROGRESS_FAILED, 20000);
-    auto* stubborn = new StubbornDownload;
+    auto* stubborn = new HeldDownload;
     bar->adoptDownloaderForTesting(stubborn);
     stubborn->start();
     bar->setProgressState(PROGRESS_DOWNLOADING);
@@ -686,6 +691,7 @@ static int childMain(int argc, char** argv)
     QApplication app(argc, argv);
     TestEnv::prepareApplication();
     QOvanUtil::setResourcePathForTesting(qEnvironmentVariable("REELKIT_CHILD_RESOURCES"));
+    AppPaths::setDataDirForTesting(qEnvironmentVariable("REELKIT_CHILD_DATA"));
     AppSettings::setReachabilityTestPage(qEnvironmentVariable("REELKIT_CHILD_REACH"));
     ModalAnswerer answerer;
     answerer.folder = qEnvironmentVariable("REELKIT_CHILD_FOLDER");

@@ -1,6 +1,7 @@
 // One task through the whole road a user sees, on a real nginx on loopback:
 // address, "Analyzing", login when the site asks, the choice of entry and
 // folder, the download, pause, resume, the join and the finished file.
+#include "apppaths.h"
 #include "testenv.h"
 
 #include "appsettings.h"
@@ -153,7 +154,10 @@ void DownloadingRoadTest::road()
 
     // Pause once bytes flow: the file stops growing and the start button stays
     // disabled for a moment; the window never waits.
-    QTRY_VERIFY_WITH_TIMEOUT(sizeOf(output) > 0 || !bar->downloader()->GetFileList().isEmpty() && sizeOf(bar->downloader()->GetFileList().first()) > 0, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(sizeOf(output) > 0
+                                 || (!bar->downloader()->GetFileList().isEmpty()
+                                     && sizeOf(bar->downloader()->GetFileList().first()) > 0),
+                             10000);
     QElapsedTimer clock;
     clock.start();
     button(bar, "m_btnPause")->click();
@@ -181,7 +185,7 @@ void DownloadingRoadTest::road()
     QCOMPARE(page.barCount(), 0);
     QCOMPARE(counts.last().at(0).toInt(), 0);
     QVERIFY(page.flushTaskList(5000));
-    DownloadTaskRecord record(QOvanUtil::getResourcePath() + QStringLiteral("/downloadTaskList.xml"));
+    DownloadTaskRecord record(AppPaths::dataFile(AppPaths::DataFile::DownloadTaskList));
     QCOMPARE(record.GetDownloadTaskListCount(), 0);
 }
 
@@ -382,7 +386,7 @@ void DownloadingRoadTest::endsBeforeDownload()
     QTRY_COMPARE_WITH_TIMEOUT(answerer.messages, message.isEmpty() ? QStringList() : QStringList{message}, 2000);
     QVERIFY(!QFileInfo::exists(folder));
     QVERIFY(page.flushTaskList(5000));
-    DownloadTaskRecord record(QOvanUtil::getResourcePath() + QStringLiteral("/downloadTaskList.xml"));
+    DownloadTaskRecord record(AppPaths::dataFile(AppPaths::DataFile::DownloadTaskList));
     QCOMPARE(record.GetDownloadTaskListCount(), kept ? 1 : 0);
     if (kept) {
         QCOMPARE(record.GetDownloadTaskInfo(0).state, QStringLiteral("Analysis"));

@@ -1,6 +1,7 @@
 // The download task row as a widget, its progress line, and its task across
 // a save and a restore.
 #include "testenv.h"
+#include "preferences.h"
 
 #include "downloadtaskrecord.h"
 #include "idownload.h"
@@ -56,8 +57,11 @@ private slots:
     void progressLine();
     void pauseAndStartHoldTheControl();
     void startWhileJoining();
+    void pauseAndStartOutsideTheirStates_data();
+    void pauseAndStartOutsideTheirStates();
     void roundTrip_data();
     void roundTrip();
+    void streamStoredWithoutPieces();
 
 private:
     QScopedPointer<QTemporaryDir> m_dir;
@@ -291,6 +295,40 @@ void DownloadingRowTest::startWhileJoining()
     QTRY_COMPARE_WITH_TIMEOUT(bar.getProgressState(), PROGRESS_FAILED, 5000);
 }
 
+// Pause and start act only in their states: a row that failed or waits keeps
+// its controls, and its downloader is neither suspended nor resumed.
+void DownloadingRowTest::pauseAndStartOutsideTheirStates_data()
+{
+    QTest::addColumn<int>("state");
+    QTest::addColumn<bool>("pause");
+    QTest::newRow("pause a failed row") << int(PROGRESS_FAILED) << true;
+    QTest::newRow("start a failed row") << int(PROGRESS_FAILED) << false;
+    QTest::newRow("pause a waiting row") << int(PROGRESS_WAITING) << true;
+    QTest::newRow("start a waiting row") << int(PROGRESS_WAITING) << false;
+}
+
+void DownloadingRowTest::pauseAndStartOutsideTheirStates()
+{
+    QFETCH(int, state);
+    QFETCH(bool, pause);
+    VideoProgressBar bar;
+    auto* d = new FakeDownload;
+    bar.adoptDownloaderForTesting(d);
+    bar.setProgressState(tagProgressState(state));
+    const QStringList shown = visibleStateChildren(bar);
+    if (pause)
+        bar.setPause();
+    else
+        bar.setStart();
+    QCOMPARE(int(bar.getProgressState()), state);
+    QCOMPARE(visibleStateChildren(bar), shown);
+    QCOMPARE(d->suspends, 0);
+    QCOMPARE(d->resumes, 0);
+    QTest::qWait(50);
+    QCOMPARE(d->runs.load(), 0);
+    QVERIFY(!bar.controlsHeld());
+}
+
 void DownloadingRowTest::roundTrip_data()
 {
     QTest::addColumn<QString>("state");
@@ -308,8 +346,15 @@ void DownloadingRowTest::roundTrip_data()
                                    << 0.0f << QList<qint64>{100};
     QTest::newRow("still analysing") << "Analysis" << QStringList() << qint64(0) << int(PROGRESS_FAILED) << 0.0f
                                      << QList<qint64>();
-    QTest::newRow("unknown state text") << "" << QStringList{"clip_1.mp4"} << qint64(400) << int(PROGRESS_FAILED) << 0.0f
-                                        << QList<qint64>();
+    // Only "Analysis", as written, means a task still to be analysed.
+    QTest::newRow("empty state text") << "" << QStringList{"clip_1.mp4"} << qint64(400)
+                                      << int(PROGRESS_DOWNLOAD_PAUSED) << 25.0f << QList<qint64>{100};
+    QTest::newRow("state text in small letters") << "analysis" << QStringList{"clip_1.mp4"} << qint64(400)
+                                                 << int(PROGRESS_DOWNLOAD_PAUSED) << 25.0f << QList<qint64>{100};
+    // Nothing to fetch again (a stream): analysed again rather than shown
+    // paused and failing at its first start.
+    QTest::newRow("download without pieces") << "Download" << QStringList() << qint64(400) << int(PROGRESS_FAILED)
+                                             << 0.0f << QList<qint64>();
     // A list file edited by someone else cannot make the task touch other files.
     QTest::newRow("piece outside the task's files") << "Download" << QStringList{"../victim.txt"} << qint64(400)
                                                     << int(PROGRESS_FAILED) << 0.0f << QList<qint64>();
@@ -330,6 +375,8 @@ void DownloadingRowTest::roundTrip()
     task.url = QStringLiteral("http://127.0.0.1:9/page");
     QDir(m_dir->path()).mkpath(QStringLiteral("out"));
     const QString out = m_dir->filePath(QStringLiteral("out"));
+    // Stored tasks resume only inside a download folder.
+    Preferences::Instance()->SetUserPreferences(KEY_DOWNLOAD_PATH, out);
     task.local = out + QStringLiteral("/clip.mp4");
     task.state = state;
     task.totalSize = total;
@@ -380,6 +427,32 @@ void DownloadingRowTest::roundTrip()
         else if (restoredState == PROGRESS_DOWNLOAD_PAUSED)
             QVERIFY2(!QFile::exists(sub.local), qPrintable(sub.local));
     }
+}
+
+// A stream's downloader has its output file and no addresses: the task is
+// stored as a download without pieces, and comes back to be analysed again.
+void DownloadingRowTest::streamStoredWithoutPieces()
+{
+    const QString out = m_dir->filePath(QStringLiteral("stream.flv"));
+    tagDownloadTask saved;
+    {
+        VideoProgressBar bar;
+        bar.InitTaskUrl(QStringLiteral("rtmp://127.0.0.1:9/vod/stream"));
+        auto* d = new FakeDownload;
+        d->files = QStringList{out};
+        bar.adoptDownloaderForTesting(d);
+        saved = bar.GetTaskStruct();
+        bar.endTask();
+    }
+    QCOMPARE(saved.state, QStringLiteral("Download"));
+    QVERIFY(saved.subItems.isEmpty());
+
+    VideoProgressBar restored;
+    QTest::ignoreMessage(QtWarningMsg, "restored task analysed again: no pieces to fetch again");
+    restored.InitTaskStruct(saved);
+    QCOMPARE(restored.getProgressState(), PROGRESS_FAILED);
+    QVERIFY(restored.analysisFailed());
+    QCOMPARE(restored.getURL(), saved.url);
 }
 
 REELKIT_TEST_MAIN(DownloadingRowTest)

@@ -2,6 +2,7 @@
 // application shell drives: the player singleton, the Downloaded and Converted
 // list files, the tab strip (null pages included), the toolbar's address
 // completion, the start page and the download tip.
+#include "apppaths.h"
 #include "testenv.h"
 
 #include "appsettings.h"
@@ -12,9 +13,12 @@
 #include "onlinebottomwidget.h"
 #include "onlineheadtabwidget.h"
 #include "onlineheadtoolwidget.h"
+#include "onlineusuallywebitem.h"
 #include "onlinewebwidget.h"
 #include "onlingtabbutton.h"
 #include "playerwidget.h"
+#include "playlistwidget.h"
+#include "ui_playerwidget.h"
 #include "qimagebutton.h"
 #include "qovanutil.h"
 
@@ -78,7 +82,7 @@ struct LibraryPage {
     QStringList paths() const { return downloaded ? d()->filePaths() : c()->filePaths(); }
     QString listFile() const
     {
-        return QOvanUtil::getResourcePath() + (downloaded ? QStringLiteral("/downlaodedlist.xml") : QStringLiteral("/convertedlist.xml"));
+        return AppPaths::dataFile(downloaded ? AppPaths::DataFile::DownloadedList : AppPaths::DataFile::ConvertedList);
     }
     // What listedItems() gives for a path and an address on this page.
     QString item(const QString& path, const QString& url = QString()) const
@@ -157,10 +161,11 @@ void NeighboursTest::playerIsOneHiddenParentlessWindow()
     player->StartPlayVideo(a);
     player->StartPlayVideo(b);
     player->StartPlayVideo(a);
-    QCOMPARE(player->currentFile(), a);
-    auto* list = player->findChild<QListWidget*>(QStringLiteral("m_playListWidget"));
+    // The files are not media: nothing plays, but the list keeps them once.
+    auto* list = player->form()->m_playListWidget;
     QVERIFY(list);
-    QCOMPARE(list->count(), 2);
+    QCOMPARE(list->currentPath(), a);
+    QCOMPARE(list->items().size(), 2);
     QVERIFY(player->isHidden());
 }
 
@@ -296,7 +301,7 @@ void NeighboursTest::corruptListMovedAside()
 void NeighboursTest::appendToCorruptListKeepsIt()
 {
     // A damaged file met by an append (no load first) is kept aside too.
-    const QString path = QOvanUtil::getResourcePath() + QStringLiteral("/downlaodedlist.xml");
+    const QString path = AppPaths::dataFile(AppPaths::DataFile::DownloadedList);
     QVERIFY(TestEnv::writeAll(path, "<List><item filepath='/old.mp4' url=''/"));
     MediaListFile list(path, true);
     QVERIFY(list.append(QStringLiteral("/new.mp4"), QStringLiteral("https://n.example/")));
@@ -307,7 +312,7 @@ void NeighboursTest::appendToCorruptListKeepsIt()
 void NeighboursTest::unreadableListLeftAlone()
 {
     // An unreadable file is left alone and nothing is written over it.
-    const QString path = QOvanUtil::getResourcePath() + QStringLiteral("/convertedlist.xml");
+    const QString path = AppPaths::dataFile(AppPaths::DataFile::ConvertedList);
     MediaListFile list(path, false);
     QVERIFY(TestEnv::writeAll(path, "<List/>"));
     QFile::setPermissions(path, QFileDevice::WriteOwner);
@@ -566,10 +571,10 @@ void NeighboursTest::startPageTilesAndHiding()
 {
     OnlineBottomWidget area;
     QSignalSpy open(&area, &OnlineBottomWidget::OpenUrl);
-    const QList<QPushButton*> tiles = area.findChildren<QPushButton*>(QStringLiteral("siteTile"));
+    const QList<OnlineUsuallyWebItem*> tiles = area.tiles();
     QVERIFY(!tiles.isEmpty());
     const QString expected = AppSettings::defaultFavouriteSites().first().second;
-    QTest::mouseClick(tiles.first(), Qt::LeftButton);
+    QTest::mouseClick(tiles.first(), Qt::LeftButton, Qt::NoModifier, QPoint(75, 50));
     QCOMPARE(open.count(), 1);
     QCOMPARE(open.at(0).at(0).toString(), expected);
 

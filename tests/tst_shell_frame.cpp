@@ -2,6 +2,7 @@
 // the about and supported-sites dialogs.
 #include "recordinglog.h"
 #include "testenv.h"
+#include "apppaths.h"
 
 #include "SoftwareLogLib.h"
 #include "aboutdialog.h"
@@ -18,6 +19,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QMovie>
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QLabel>
@@ -186,12 +188,15 @@ void ShellFrameTest::tabBarActions_data()
                                       << "https://example.invalid/a" << 1 << false;
     QTest::newRow("empty clipboard") << "Converted" << true << "" << "Converted" << "" << 0 << true;
     QTest::newRow("blanks only") << "Converted" << true << " \n " << "Converted" << "" << 0 << true;
-    QTest::newRow("not an address") << "Downloaded" << true << "abc" << "Downloaded" << "" << 0 << true;
-    QTest::newRow("local file") << "Downloaded" << true << "file:///etc/passwd" << "Downloaded" << "" << 0 << true;
-    QTest::newRow("other scheme") << "Downloaded" << true << "ftp://example.invalid/v.mp4" << "Downloaded" << "" << 0
-                                  << true;
-    QTest::newRow("two lines") << "Downloaded" << true << "http://a.invalid/1\nhttp://b.invalid/2" << "Downloaded" << ""
-                               << 0 << true;
+    // Any other text goes to the Downloading page, trimmed; the page decides
+    // page: it takes web pages and RTMP streams and refuses the rest.
+    QTest::newRow("stream") << "Downloaded" << true << " rtmp://127.0.0.1:1935/vod/clip.flv\n" << "Downloading"
+                            << "rtmp://127.0.0.1:1935/vod/clip.flv" << 1 << false;
+    QTest::newRow("not an address") << "Downloaded" << true << "abc" << "Downloading" << "abc" << 1 << false;
+    QTest::newRow("local file") << "Downloaded" << true << "file:///etc/passwd" << "Downloading"
+                                << "file:///etc/passwd" << 1 << false;
+    QTest::newRow("two lines") << "Downloaded" << true << "http://a.invalid/1\nhttp://b.invalid/2" << "Downloading"
+                               << "http://a.invalid/1\nhttp://b.invalid/2" << 1 << false;
 }
 
 void ShellFrameTest::tabBarActions()
@@ -473,7 +478,10 @@ void ShellFrameTest::splashLog()
         QDir().mkpath(dir + "/pic");
         QFile::copy(bundle + QLatin1String(picture), dir + QLatin1String(picture));
     }
-    const QString log = dir + "/Log.txt";
+    // The start-up log is a data file of the user's, not of the bundle.
+    AppPaths::setDataDirForTesting(dir + "/data");
+    const QString log = AppPaths::dataFile(AppPaths::DataFile::StartupLog);
+    QCOMPARE(BootWidget::logFilePath(), log);
     if (logWritable) {
         QFile old(log);
         QVERIFY(old.open(QIODevice::WriteOnly));
@@ -505,6 +513,18 @@ void ShellFrameTest::splashLog()
     splash.exec();
     QVERIFY(!splash.isVisible());
     QVERIFY(!splash.closeTimer()->isActive());
+    // The animation ends with the splash: it does not wake the program for
+    // the rest of the run.
+    QCOMPARE(splash.movie()->state(), QMovie::NotRunning);
+    // Escape ends it early, and the animation with it.
+    BootWidget early;
+    if (animation)
+        QCOMPARE(early.movie()->state(), QMovie::Running);
+    QTimer::singleShot(0, &early, [&early]() { QTest::keyClick(&early, Qt::Key_Escape); });
+    early.exec();
+    QVERIFY(!early.isVisible());
+    QCOMPARE(early.movie()->state(), QMovie::NotRunning);
+    QVERIFY(!early.closeTimer()->isActive());
 }
 
 void ShellFrameTest::aboutDialog()

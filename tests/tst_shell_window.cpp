@@ -153,6 +153,7 @@ private slots:
 
     void closeFlow_data();
     void closeFlow();
+    void closeQuestionFollowsTheTray();
     void exitRefusedThenRetried();
     void closeDuringTeardownIsIgnored();
     void sessionEndSavesWithoutAsking();
@@ -338,6 +339,8 @@ void ShellWindowTest::storedListsComeBackAtStart()
         earlier.downloadedWidget()->addNewItemBar(TestEnv::home() + "/stored/gone.mp4", QString());
     }
     QFile::remove(TestEnv::home() + "/stored/gone.mp4");
+    // Stored tasks resume only inside a download folder.
+    Preferences::Instance()->SetUserPreferences(KEY_DOWNLOAD_PATH, TestEnv::home() + "/stored");
     tagDownloadTask task;
     task.url = m_failingUrl;
     task.local = TestEnv::home() + "/stored/unfinished.mp4";
@@ -694,7 +697,9 @@ void ShellWindowTest::closeFlow()
             question->findChild<QCheckBox*>(QStringLiteral("m_checkBox"))
                 ->setChecked(answer == QLatin1String("exitForGood"));
             QMetaObject::invokeMethod(question, "OnOK");
-            QCOMPARE(Preferences::Instance()->GetUserPreferences(KEY_CLOSE_TO_TRAY).toBool(), !exit);
+            // Without a tray the stored choice stays for a desktop with one.
+            QCOMPARE(Preferences::Instance()->GetUserPreferences(KEY_CLOSE_TO_TRAY).toBool(),
+                     trayThere ? !exit : toTray);
             QCOMPARE(Preferences::Instance()->GetUserPreferences(KEY_SHOW_CLOSE_TIP).toBool(),
                      answer != QLatin1String("exitForGood"));
         }
@@ -731,6 +736,39 @@ void ShellWindowTest::closeFlow()
             QVERIFY(window.isVisible());
         }
     }
+    QVERIFY(driver.messages.isEmpty());
+}
+
+// The question offers the tray only while there is one, and a tray that
+// comes later brings the stored choice back.
+void ShellWindowTest::closeQuestionFollowsTheTray()
+{
+    setPreference(KEY_SHOW_CLOSE_TIP, true);
+    setPreference(KEY_CLOSE_TO_TRAY, true);
+    MainWindow::setTrayAvailableForTesting(0);
+    ModalDriver driver;
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto* close = window.findChild<QImageButton*>(QStringLiteral("m_btnClose"));
+    QTest::mouseClick(close, Qt::LeftButton);
+    auto* question = window.findChild<QDialog*>(QStringLiteral("CloseTipDialog"));
+    QVERIFY(question && question->isVisible());
+    auto* toTray = question->findChild<QRadioButton*>(QStringLiteral("m_btnRadioMin"));
+    auto* exit = question->findChild<QRadioButton*>(QStringLiteral("m_btnRadioExit"));
+    QVERIFY(!toTray->isEnabled());
+    QVERIFY(exit->isChecked());
+    QMetaObject::invokeMethod(question, "OnClose");
+
+    MainWindow::setTrayAvailableForTesting(1);
+    QTest::mouseClick(close, Qt::LeftButton);
+    QVERIFY(question->isVisible());
+    QVERIFY(toTray->isEnabled());
+    QVERIFY(toTray->isChecked());
+    // OK now stores the choice and hides the window to the tray.
+    QMetaObject::invokeMethod(question, "OnOK");
+    QVERIFY(Preferences::Instance()->GetUserPreferences(KEY_CLOSE_TO_TRAY).toBool());
+    QVERIFY(!window.isVisible());
     QVERIFY(driver.messages.isEmpty());
 }
 

@@ -18,9 +18,10 @@ private slots:
 
     void rename_data();
     void rename();
+    void editorPlacement_data();
     void editorPlacement();
     void windowDeactivationCommits();
-    void escapeCancels();
+    void escapeKeepsTheEdit();
     void secondConfirmDoesNothing();
 };
 
@@ -170,22 +171,42 @@ void WidgetKitLabelTest::rename()
     QCOMPARE(l.text(), name);
 }
 
+void WidgetKitLabelTest::editorPlacement_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("asWideAsText");
+    QTest::newRow("long name: the text's width") << "a rather long file name.mkv" << true;
+    // Text width + 2 would leave nothing inside the editor's frame.
+    QTest::newRow("one character: the editor's least") << "a" << false;
+}
+
 void WidgetKitLabelTest::editorPlacement()
 {
+    QFETCH(QString, name);
+    QFETCH(bool, asWideAsText);
     QWidget window;
     RetractLabel l(&window);
     l.setFont(testFont());
     l.resize(300, 24);
-    l.setTextEx("a rather long file name.mkv");
+    l.setTextEx(name);
     window.show();
     l.setCanEditText(true);
     QCOMPARE(l.editor()->pos(), QPoint(0, 0));
     QCOMPARE(l.editor()->height(), 24);
-    QCOMPARE(l.editor()->width(), l.getTextWidth() + 2);
+    const int least = l.editor()->minimumSizeHint().width();
+    if (asWideAsText) {
+        QVERIFY(l.getTextWidth() + 2 > least);
+        QCOMPARE(l.editor()->width(), l.getTextWidth() + 2);
+    } else {
+        QVERIFY(l.getTextWidth() + 2 < least);
+        QCOMPARE(l.editor()->width(), least);
+    }
     QCOMPARE(l.editor()->parentWidget(), &l);
     QCOMPARE(l.contextMenuPolicy(), Qt::NoContextMenu);
 }
 
+// Switching to another window hides the editor; the focus leaving it ends
+// the edit, which takes what was typed.
 void WidgetKitLabelTest::windowDeactivationCommits()
 {
     QWidget window;
@@ -193,17 +214,24 @@ void WidgetKitLabelTest::windowDeactivationCommits()
     l.resize(300, 20);
     l.setTextEx("holiday.mp4");
     window.show();
+    QApplication::setActiveWindow(&window);
+    QVERIFY(QTest::qWaitForWindowActive(&window));
     QSignalSpy spy(&l, &RetractLabel::emitChangeName);
     l.setCanEditText(true);
+    QVERIFY(l.editor()->hasFocus());
     QTest::keyClicks(l.editor(), "beach");
-    QEvent deactivate(QEvent::WindowDeactivate);
-    QApplication::sendEvent(&l, &deactivate);
+    QWidget other;
+    other.show();
+    QApplication::setActiveWindow(&other);
+    QVERIFY(QTest::qWaitForWindowActive(&other));
     QVERIFY(!l.editor()->isVisible());
     QCOMPARE(l.getName(), QString("beach.mp4"));
     QCOMPARE(spy.count(), 1);
 }
 
-void WidgetKitLabelTest::escapeCancels()
+// Escape is no command of the editor: the edit stays open, and Return
+// then takes the typed name.
+void WidgetKitLabelTest::escapeKeepsTheEdit()
 {
     QWidget window;
     RetractLabel l(&window);
@@ -214,10 +242,11 @@ void WidgetKitLabelTest::escapeCancels()
     l.setCanEditText(true);
     QTest::keyClicks(l.editor(), "beach");
     QTest::keyClick(l.editor(), Qt::Key_Escape);
-    QVERIFY(!l.editor()->isVisible());
-    l.RenameOK(); // a late editingFinished finds nothing to do
-    QCOMPARE(l.getName(), QString("holiday.mp4"));
-    QCOMPARE(spy.count(), 0);
+    QVERIFY(l.editor()->isVisible());
+    QCOMPARE(l.editor()->text(), QString("beach"));
+    QTest::keyClick(l.editor(), Qt::Key_Return);
+    QCOMPARE(l.getName(), QString("beach.mp4"));
+    QCOMPARE(spy.count(), 1);
 }
 
 void WidgetKitLabelTest::secondConfirmDoesNothing()

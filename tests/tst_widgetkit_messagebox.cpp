@@ -28,6 +28,12 @@ private slots:
     void outsideTextStaysPlain();
     void sizeFollowsMessage_data();
     void sizeFollowsMessage();
+    void measuredText_data();
+    void measuredText();
+    void narrowPlacement_data();
+    void narrowPlacement();
+    void oneLineStaysOneLine_data();
+    void oneLineStaysOneLine();
     void dragByTitle_data();
     void dragByTitle();
 
@@ -312,6 +318,94 @@ void WidgetKitMessageBoxTest::sizeFollowsMessage()
             } else {
                 QCOMPARE(box->height(), 201);
             }
+            QTest::keyClick(box, Qt::Key_Escape);
+        });
+}
+
+void WidgetKitMessageBoxTest::measuredText_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("measured");
+    QTest::newRow("one line: all of it") << "Hello there" << "Hello there";
+    QTest::newRow("empty") << "" << "";
+    // n = 2, L = 10 (the first line): 16 characters.
+    QTest::newRow("longest line first") << "abcdefghij\nxy\nz tail" << "abcdefghij\nxy\nz ";
+    // n = 2, L = 12 (from the line feed before the last line to the end):
+    // more than the message holds.
+    QTest::newRow("longest line last") << "ab\ncd\nlonger line" << "ab\ncd\nlonger line";
+    // n = 8, L = 8 (from the first line feed to the second): 20.
+    QTest::newRow("many short lines") << "a\nbcdefgh\nij\nkl\nmn\nop\nqr\nst\nuv" << "a\nbcdefgh\nij\nkl\nmn\no";
+    QTest::newRow("ends with a line feed") << "abc\n" << "abc\n";
+}
+
+void WidgetKitMessageBoxTest::measuredText()
+{
+    QFETCH(QString, message);
+    QFETCH(QString, measured);
+    QCOMPARE(QMessageDlg::measuredText(message), measured);
+}
+
+void WidgetKitMessageBoxTest::narrowPlacement_data()
+{
+    QTest::addColumn<int>("width");  // of the measured text, about
+    QTest::addColumn<uint>("style");
+    QTest::addColumn<bool>("shifted"); // the message starts where the wide layout puts it
+    QTest::newRow("short") << 60 << 0u << false;
+    QTest::newRow("short with icon") << 60 << 0x12u << false;
+    QTest::newRow("near the limit") << 290 << 0u << false;
+    QTest::newRow("near the limit with icon") << 290 << 0x12u << true;
+}
+
+// A narrow message is centred in the 400-pixel base; with an icon it never
+// starts left of 72, so that the icon 20 pixels left of it stays in the box.
+void WidgetKitMessageBoxTest::narrowPlacement()
+{
+    QFETCH(int, width);
+    QFETCH(uint, style);
+    QFETCH(bool, shifted);
+    QMessageDlg box;
+    QLabel* label = box.findChild<QLabel*>("m_labelMsg");
+    const QFontMetrics fm(label->font());
+    QString message;
+    auto measured = [&fm](const QString& text) {
+        return qMax(fm.boundingRect(text).width(), fm.horizontalAdvance(text)) + 2;
+    };
+    while (measured(message) < width)
+        message += QLatin1Char('x');
+    const int w = measured(message);
+    box.SetMessage(message);
+    box.SetMessageStyle(style);
+    box.show();
+    box.grab(); // paints, which places the icon
+    QCOMPARE(box.width(), 401);
+    QCOMPARE(label->width(), w);
+    QCOMPARE(label->x(), shifted ? 72 : (400 - w) / 2);
+    if (style & MSG_STYLE_ICON)
+        QVERIFY2(box.iconRect().left() >= 20, qPrintable(QString::number(box.iconRect().left())));
+    box.close();
+}
+
+void WidgetKitMessageBoxTest::oneLineStaysOneLine_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<uint>("style");
+    QTest::newRow("narrow") << "This task has been in the download list!" << 0x12u;
+    QTest::newRow("wide, with icon") << "This task has been in the download list, once more!" << 0x12u;
+    QTest::newRow("wide") << "Some of the tasks do not support breakpoint continuingly, once more!" << 0u;
+}
+
+// A message that fits on one line is laid out on one line: the label is as
+// wide as the text's advance, not only its bounding rectangle.
+void WidgetKitMessageBoxTest::oneLineStaysOneLine()
+{
+    QFETCH(QString, message);
+    QFETCH(uint, style);
+    run([&] { return ShowMessage(message, QString(), style); },
+        [&](QMessageDlg* box) {
+            QLabel* label = box->findChild<QLabel*>("m_labelMsg");
+            const QFontMetrics fm(label->font());
+            QVERIFY2(label->width() >= fm.horizontalAdvance(message), qPrintable(QString::number(label->width())));
+            QCOMPARE(label->heightForWidth(label->width()), fm.height());
             QTest::keyClick(box, Qt::Key_Escape);
         });
 }

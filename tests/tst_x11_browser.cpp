@@ -1,8 +1,13 @@
 // A browser page with a real web view, on pages served by nginx on loopback:
-// history and the shared toolbar, where clicked links go, and failed loads.
+// history and the shared toolbar, where clicked links go, failed loads and
+// the home page's single retry.
 #include "testenv.h"
 
+#include "appsettings.h"
+#include "mywebview.h"
 #include "nginxserver.h"
+#include "online_support.h"
+#include "onlinewebpage.h"
 #include "onlineheadtoolwidget.h"
 #include "onlinewebwidget.h"
 
@@ -42,10 +47,15 @@ private slots:
     void linksAreRouted_data();
     void linksAreRouted();
     void failedLoadClearsTitle();
+    void failureHeading_data();
+    void failureHeading();
+    void homeIsRetriedOnce();
     void hiddenPageLeavesToolbarAlone();
+    void cleanupTestCase();
 
 private:
     NginxServer m_server;
+    LoopbackOnlyNetwork m_network;
 };
 
 void BrowserTest::initTestCase()
@@ -59,6 +69,21 @@ void BrowserTest::initTestCase()
     QVERIFY(m_server.writeFile(QStringLiteral("one.html"), pageHtml("Page one", links)));
     QVERIFY(m_server.writeFile(QStringLiteral("two.html"), pageHtml("Page two", "<p>second</p>")));
     QVERIFY(m_server.writeFile(QStringLiteral("three.html"), pageHtml("Page three", "<p>third</p>")));
+    QVERIFY(m_server.writeFile(QStringLiteral("frames.html"),
+                               pageHtml("Frames", "<iframe id='inner' src='/inner.html' style='width:400px;height:200px'></iframe>")));
+    QVERIFY(m_server.writeFile(QStringLiteral("inner.html"),
+                               pageHtml("Inner", "<a id='innerlink' href='/two.html' style='display:block;height:100px'>inner link</a>")));
+    QVERIFY(m_server.writeFile(QStringLiteral("empty.html"), QByteArray("<html><head><title></title></head><body><img src='/none.png'></body></html>")));
+    QVERIFY(m_server.writeFile(QStringLiteral("picture.png"), pngBytes(QSize(64, 48), Qt::darkCyan)));
+    QVERIFY(m_server.writeFile(QStringLiteral("picture.html"), QByteArray("<html><body style='margin:0'><img src='/picture.png'></body></html>")));
+    // Nothing outside loopback is reached.
+    OnlineWebPage::setNetworkAccessManagerForTesting(&m_network);
+}
+
+void BrowserTest::cleanupTestCase()
+{
+    OnlineWebPage::setNetworkAccessManagerForTesting(nullptr);
+    AppSettings::setBrowserHomePage(QString());
 }
 
 void BrowserTest::historyKeepsToolbarInStep()
@@ -124,6 +149,7 @@ void BrowserTest::linksAreRouted_data()
     QTest::addColumn<QString>("link");
     QTest::addColumn<QString>("newTab"); // the address sent to open in a new tab, or empty
     QTest::newRow("new window") << "#blank" << "three.html";
+    QTest::newRow("inner frame") << "frames.html#innerlink" << "two.html";
     QTest::newRow("local file") << "#local" << "";
     QTest::newRow("other scheme") << "#ftp" << "";
 }
@@ -143,12 +169,26 @@ void BrowserTest::linksAreRouted()
 
     QSignalSpy loads(page->webView(), &QWebView::loadFinished);
     QSignalSpy opened(page, &OnlineWebWidget::openUrl);
-    const QUrl one(m_server.url(QStringLiteral("one.html")));
+    // "page#element": an element of that page's first inner frame.
+    const QString file = link.contains(QLatin1Char('#')) && !link.startsWith(QLatin1Char('#')) ? link.section(QLatin1Char('#'), 0, 0)
+                                                                                                 : QStringLiteral("one.html");
+    const QString selector = QLatin1Char('#') + link.section(QLatin1Char('#'), 1);
+    const QUrl one(m_server.url(file));
     page->loadLink(one);
     QVERIFY(loads.wait(10000));
+    QTest::qWait(300); // inner frames finish after the main one
     loads.clear();
 
-    clickElement(page->webView(), link);
+    if (file == QLatin1String("one.html")) {
+        clickElement(page->webView(), selector);
+    } else {
+        QWebFrame* inner = page->webView()->page()->mainFrame()->childFrames().value(0);
+        QVERIFY(inner);
+        QTRY_VERIFY(!inner->findFirstElement(selector).isNull());
+        const QWebElement e = inner->findFirstElement(selector);
+        const QPoint at = inner->geometry().topLeft() + e.geometry().center();
+        QTest::mouseClick(page->webView(), Qt::LeftButton, Qt::NoModifier, at);
+    }
     if (newTab.isEmpty()) {
         QTest::qWait(500);
         QCOMPARE(opened.count(), 0);
@@ -157,6 +197,7 @@ void BrowserTest::linksAreRouted()
         QCOMPARE(opened.at(0).at(0).toUrl(), QUrl(m_server.url(newTab)));
     }
     // The page itself stays where it was.
+    QTest::qWait(200);
     QCOMPARE(loads.count(), 0);
     QCOMPARE(page->webView()->url(), one);
 }
@@ -176,6 +217,83 @@ void BrowserTest::failedLoadClearsTitle()
     for (const auto& t : titles)
         emptyTitle = emptyTitle || t.at(0).toString().isEmpty();
     QVERIFY(emptyTitle);
+}
+
+void BrowserTest::failureHeading_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("failed");
+    QTest::addColumn<bool>("heading");
+    QTest::newRow("closed port") << QStringLiteral("http://127.0.0.1:%1/").arg(NginxServer::deadPort()) << true << true;
+    QTest::newRow("outside loopback") << "https://www.example.com/" << true << true;
+    QTest::newRow("restricted port") << "http://127.0.0.1:1/" << true << true;
+    QTest::newRow("only a picture") << "picture.html" << false << false;
+    QTest::newRow("only a missing picture") << "empty.html" << false << false;
+    QTest::newRow("page with text") << "two.html" << false << false;
+}
+
+void BrowserTest::failureHeading()
+{
+    QFETCH(QString, address);
+    QFETCH(bool, failed);
+    QFETCH(bool, heading);
+    const QUrl url(address.contains(QLatin1String("://")) ? address : m_server.url(address));
+    OnlineHeadToolWidget* tool = OnlineHeadToolWidget::GetToolWidget(nullptr);
+    // Loaded while hidden, shown while it loads (as a new tab's page is).
+    OnlineWebWidget page;
+    page.setHidden(true);
+    QSignalSpy titles(&page, &OnlineWebWidget::emitWebTitle);
+    QSignalSpy loads(page.webView(), &QWebView::loadFinished);
+    page.loadLink(url);
+    page.setHidden(false);
+    QCOMPARE(tool->GetLineEditUrl(), url.toString());
+    if (loads.isEmpty())
+        QVERIFY(loads.wait(10000));
+    QTest::qWait(300);
+    QCOMPARE(loads.first().at(0).toBool(), !failed);
+    // The address line keeps the address, failed or not.
+    if (url.host() == QLatin1String("127.0.0.1"))
+        QCOMPARE(tool->GetLineEditUrl(), url.toString());
+    const QString text = page.GetWebPage()->mainFrame()->toPlainText();
+    QCOMPARE(text.contains(QStringLiteral("Failed to load the site.")), heading);
+    QCOMPARE(page.GetWebPage()->mainFrame()->findAllElements(QStringLiteral("h3")).count() > 0, heading);
+    if (failed) {
+        // The tab's title is emptied, and the address stays the one asked for.
+        QVERIFY(!titles.isEmpty());
+        QVERIFY(titles.last().at(0).toString().isEmpty());
+        // (The loopback-only network turns other hosts into a closed port.)
+        if (url.host() == QLatin1String("127.0.0.1"))
+            QCOMPARE(page.webView()->url(), url);
+    }
+}
+
+void BrowserTest::homeIsRetriedOnce()
+{
+    // A home page that always comes up under another address.
+    const QString home = m_server.url(QStringLiteral("redirect/two.html"));
+    AppSettings::setBrowserHomePage(home);
+    OnlineWebWidget page;
+    page.setHidden(false);
+    QSignalSpy started(page.webView(), &QWebView::loadStarted);
+    QSignalSpy loads(page.webView(), &QWebView::loadFinished);
+    page.loadLink(QUrl(home));
+    QTRY_COMPARE_WITH_TIMEOUT(loads.count(), 2, 10000);
+    QTest::qWait(1500);
+    QCOMPARE(started.count(), 2);
+    QCOMPARE(page.webView()->url(), QUrl(m_server.url(QStringLiteral("two.html"))));
+
+    // A later Home asks once more, and once only.
+    started.clear();
+    page.loadLink(QUrl(home));
+    QTest::qWait(1500);
+    QCOMPARE(started.count(), 2);
+
+    // Any other address is never retried.
+    started.clear();
+    page.loadLink(QUrl(m_server.url(QStringLiteral("redirect/three.html"))));
+    QTest::qWait(1000);
+    QCOMPARE(started.count(), 1);
+    AppSettings::setBrowserHomePage(QString());
 }
 
 void BrowserTest::hiddenPageLeavesToolbarAlone()

@@ -2,7 +2,9 @@
 //
 // A C-style interface: the handle is a record of four plain function entries,
 // called without the handle as an argument. Every entry is safe for concurrent
-// calls on different records; the library keeps no shared mutable state.
+// calls on different records. The only state shared between calls is the
+// table of running and cancelled analyses that CancelAnalyze and ForgetAnalyze
+// work on, kept under a lock.
 #ifndef REELKIT_VIDEOPLUGINS_H
 #define REELKIT_VIDEOPLUGINS_H
 

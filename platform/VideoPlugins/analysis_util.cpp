@@ -149,15 +149,6 @@ bool isRtmpUrl(const std::string& url)
     return schemeOf(url) == "rtmp" && !hostOf(url).empty();
 }
 
-bool isLoopbackHost(const std::string& host)
-{
-    const std::string h = lowerAscii(host);
-    if (h == "localhost" || h == "[::1]" || h == "::1")
-        return true;
-    return h.compare(0, 4, "127.") == 0
-           && h.find_first_not_of("0123456789.") == std::string::npos;
-}
-
 std::string resolveUrl(const std::string& base, const std::string& relative)
 {
     const std::string rel = trim(relative);

@@ -18,7 +18,6 @@ std::string hostOf(const std::string& url);
 std::string pathOf(const std::string& url);
 bool isHttpUrl(const std::string& url);
 bool isRtmpUrl(const std::string& url);
-bool isLoopbackHost(const std::string& host);
 // An address relative to base made absolute; empty when it cannot be.
 std::string resolveUrl(const std::string& base, const std::string& relative);
 

@@ -12,7 +12,7 @@
 #include "videoplugins_internal.h"
 
 #include "analysis_util.h"
-#include "sysproxy.h"
+#include "netpolicy.h"
 
 #include <curl/curl.h>
 
@@ -31,8 +31,6 @@ namespace {
 
 using namespace vp;
 
-const char kUserAgent[] = "Mozilla/5.0 (compatible; MSIE 10.0; Windows NT 6.1; Trident/6.0)";
-const long kMaxRedirects = 5;
 const long kConnectTimeoutSeconds = 10;
 const long kTimeoutSeconds = 30;
 const std::size_t kBodyCap = 4u << 20; // pages and playlists larger than this are cut
@@ -84,29 +82,6 @@ struct LoginState {
     std::string password;
 };
 thread_local LoginState* t_loginState = nullptr;
-
-// "scheme://host:port" with the scheme's default port filled in; empty when
-// the address has no host.
-std::string originOf(const std::string& url)
-{
-    CURLU* u = curl_url();
-    if (!u)
-        return std::string();
-    std::string origin;
-    char* scheme = nullptr;
-    char* host = nullptr;
-    char* port = nullptr;
-    if (curl_url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK
-        && curl_url_get(u, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK
-        && curl_url_get(u, CURLUPART_HOST, &host, 0) == CURLUE_OK
-        && curl_url_get(u, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK && host[0])
-        origin = lowerAscii(scheme) + "://" + lowerAscii(host) + ":" + port;
-    curl_free(scheme);
-    curl_free(host);
-    curl_free(port);
-    curl_url_cleanup(u);
-    return origin;
-}
 
 // Registers the analysis of one AnalyzeUrl call for the time it runs.
 class RunningAnalysis
@@ -243,19 +218,9 @@ size_t writeCallback(char* data, size_t size, size_t count, void* user)
 
 void applyCommonOptions(CURL* curl, const std::string& url)
 {
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, kUserAgent);
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, kMaxRedirects);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    netpolicy::applyRequestPolicy(curl, url.c_str(), netpolicy::Redirects::Follow);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, kTimeoutSeconds);
-    char proxy[500];
-    SysProxyForUrl(proxy, sizeof proxy, url.c_str());
-    if (proxy[0])
-        curl_easy_setopt(curl, CURLOPT_PROXY, proxy);
 }
 
 struct CurlDeleter {
@@ -283,38 +248,18 @@ Response fetch(const std::string& url, const char* user = nullptr, const char* p
     curl_easy_setopt(curl.get(), CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(curl.get(), CURLOPT_XFERINFOFUNCTION, progressCallback);
     const LoginState* ls = t_loginState;
-    if (!user && ls && !ls->origin.empty() && originOf(url) == ls->origin) {
+    if (!user && ls && !ls->origin.empty() && netpolicy::siteOf(url) == ls->origin) {
         user = ls->user.c_str();
         password = ls->password.c_str();
     }
-    if (user && password) {
-        // libcurl sends them to this site only, never to another one on a redirection.
-        curl_easy_setopt(curl.get(), CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
-        curl_easy_setopt(curl.get(), CURLOPT_USERNAME, user);
-        curl_easy_setopt(curl.get(), CURLOPT_PASSWORD, password);
-    }
+    if (user && password)
+        netpolicy::setLogin(curl.get(), user, password);
     r.code = curl_easy_perform(curl.get());
     if (!st.decided)
         readInfo(curl.get(), &r); // no body at all (or a transport failure)
-    if (user && password) {
-        // Let libcurl drop its copies before the handle goes.
-        curl_easy_setopt(curl.get(), CURLOPT_USERNAME, "");
-        curl_easy_setopt(curl.get(), CURLOPT_PASSWORD, "");
-    }
+    if (user && password)
+        netpolicy::clearLogin(curl.get()); // before the handle goes
     return r;
-}
-
-// Credentials are sent in the clear over plain HTTP: only to this machine.
-bool credentialsMaySend(const std::string& url)
-{
-    return schemeOf(url) == "https" || isLoopbackHost(hostOf(url));
-}
-
-void wipeString(std::string& s)
-{
-    if (!s.empty())
-        explicit_bzero(&s[0], s.size());
-    s.clear();
 }
 
 void wipeAndFree(char** s)
@@ -340,8 +285,8 @@ public:
     ~LoginScope()
     {
         t_loginState = nullptr;
-        wipeString(m_state.user);
-        wipeString(m_state.password);
+        netpolicy::wipe(m_state.user);
+        netpolicy::wipe(m_state.password);
     }
     LoginScope(const LoginScope&) = delete;
     LoginScope& operator=(const LoginScope&) = delete;
@@ -361,7 +306,7 @@ Response fetchWithLogin(const std::string& url)
     Response r = fetch(url);
     LoginState* ls = t_loginState;
     if (r.status != 401 || r.transportFailed() || !ls || ls->asked || !r.basicChallenge
-        || !credentialsMaySend(r.url))
+        || !netpolicy::maySendLogin(r.url))
         return r;
     ls->asked = true;
     char* user = nullptr;
@@ -371,7 +316,7 @@ Response fetchWithLogin(const std::string& url)
     if (haveLogin) {
         Response again = fetch(r.url, user, password);
         if (again.status != 401 && again.status != 403 && !again.transportFailed()) {
-            ls->origin = originOf(r.url);
+            ls->origin = netpolicy::siteOf(r.url);
             ls->user = user;
             ls->password = password;
         } else if (!again.transportFailed()) {

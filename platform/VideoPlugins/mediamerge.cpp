@@ -393,7 +393,8 @@ extern "C" int vp_MergeFiles(const char* output, const char* first, const char* 
             return fromSecond;
         if (fromFirst == 0 || fromSecond == 0)
             return MERGE_NOTHING_TO_JOIN;
-        inputs = {&a, &b};
+        inputs.push_back(&a);
+        inputs.push_back(&b);
     } else {
         const AVInputFormat* concat = av_find_input_format("concat");
         if (!concat || !openInput(a, first, concat, true))
@@ -403,7 +404,7 @@ extern "C" int vp_MergeFiles(const char* output, const char* first, const char* 
             return mapped;
         if (mapped == 0)
             return MERGE_NOTHING_TO_JOIN;
-        inputs = {&a};
+        inputs.push_back(&a);
     }
 
     rc = out.begin();

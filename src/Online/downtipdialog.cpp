@@ -25,6 +25,10 @@ DownTipDialog::DownTipDialog(QWidget* parent)
     m_btnTipClose->setBtnImage(res + QStringLiteral("/image/Download_buttonclose.png"));
     m_btnTipClose->move(m_btnTipDown->width(), 0);
 
+    // The tip floats over the page: typing in the page never presses it.
+    m_btnTipDown->setFocusPolicy(Qt::NoFocus);
+    m_btnTipClose->setFocusPolicy(Qt::NoFocus);
+
     connect(m_btnTipDown, &QPushButton::clicked, this, &DownTipDialog::OnBtnDown);
     connect(m_btnTipClose, &QPushButton::clicked, this, &DownTipDialog::OnBtnClose);
 }

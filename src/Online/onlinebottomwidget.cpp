@@ -1,76 +1,110 @@
 #include "onlinebottomwidget.h"
+#include "ui_onlinebottomwidget.h"
 
-#include "appsettings.h"
+#include "apppaths.h"
+#include "flowlayout.h"
 #include "onlineheadtoolwidget.h"
+#include "onlineusuallywebitem.h"
 
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QPushButton>
 #include <QScrollArea>
-#include <QTextDocument>
-
-namespace {
-const int kTileColumns = 5;
-}
 
 OnlineBottomWidget::OnlineBottomWidget(QWidget* parent)
     : QWidget(parent)
+    , ui(new Ui::OnlineBottomWidget)
 {
+    ui->setupUi(this);
     setObjectName(QStringLiteral("OnlineBottomWidget"));
     setMouseTracking(true);
+    m_bottomLayout = ui->m_bottomLayout;
+    m_bookmarkScrollArea = ui->m_bookmarkScrollArea;
+    m_bookmarkView = ui->m_bookmarkView;
 
-    // The layout exists from the start, so pages can be added at any time.
-    m_bottomLayout = new QHBoxLayout(this);
-    m_bottomLayout->setContentsMargins(0, 0, 0, 0);
-    m_bottomLayout->setSpacing(0);
-
-    m_bookmarkScrollArea = new QScrollArea(this);
-    m_bookmarkScrollArea->setObjectName(QStringLiteral("m_bookmarkScrollArea"));
-    m_bookmarkScrollArea->setWidgetResizable(true);
-    m_bookmarkScrollArea->setFrameShape(QFrame::NoFrame);
+    // The box layout is the widget's own from the start, so pages can be
+    // added to it at any time; the start page goes into it once.
+    setLayout(m_bottomLayout);
+    ui->horizontalLayoutWidget->hide();
+    m_bottomLayout->addWidget(m_bookmarkScrollArea);
+    m_bookmarkScrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The start page's own background (painted below) shows through.
     m_bookmarkScrollArea->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     m_bookmarkScrollArea->viewport()->setAutoFillBackground(false);
-
-    m_bookmarkView = new QWidget;
-    m_bookmarkView->setObjectName(QStringLiteral("m_bookmarkView"));
     m_bookmarkView->setAutoFillBackground(false);
-    m_bookmarkScrollArea->setWidget(m_bookmarkView);
-    m_bottomLayout->addWidget(m_bookmarkScrollArea);
 
     InitWebItemList();
 }
 
-OnlineBottomWidget::~OnlineBottomWidget() = default;
+OnlineBottomWidget::~OnlineBottomWidget()
+{
+    delete ui;
+}
 
 void OnlineBottomWidget::InitWebItemList()
 {
-    auto* grid = new QGridLayout(m_bookmarkView);
-    grid->setContentsMargins(15, 15, 15, 15);
-    grid->setHorizontalSpacing(8);
-    grid->setVerticalSpacing(10);
-    grid->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-
-    const QList<QPair<QString, QString>> sites = AppSettings::defaultFavouriteSites();
-    int index = 0;
-    for (const auto& site : sites) {
-        const QString url = site.second;
-        if (url.isEmpty())
-            continue;
-        auto* tile = new QPushButton(site.first, m_bookmarkView);
-        tile->setObjectName(QStringLiteral("siteTile"));
-        tile->setFixedSize(150, 60);
-        tile->setCursor(Qt::PointingHandCursor);
-        tile->setToolTip(Qt::convertFromPlainText(url));
-        tile->setStyleSheet(QStringLiteral(
-            "QPushButton { background: white; color: rgb(0,55,66); border: 1px solid rgb(196,210,212);"
-            " border-radius: 4px; font-size: 13px; }"
-            "QPushButton:hover { background: rgb(230,242,244); border-color: rgb(36,134,147); }"
-            "QPushButton:pressed { background: rgb(208,230,234); }"));
-        connect(tile, &QPushButton::clicked, this, [this, url] { emit OpenUrl(url); });
-        grid->addWidget(tile, index / kTileColumns, index % kTileColumns);
-        ++index;
+    m_sites.clear();
+    const QString path = AppPaths::dataFile(AppPaths::DataFile::Bookmarks);
+    BookmarkRecord record(path);
+    if (record.state() == BookmarkRecord::State::Missing) {
+        m_sites = BookmarkRecord::WriteDefaults(path);
+    } else {
+        for (int i = 0; i < record.GetBookmarkListCount(); ++i)
+            m_sites.append(record.GetBookmarkInfo(i));
     }
+
+    m_flowLayout = new FlowLayout(m_bookmarkView, 15, 8, 10);
+    for (const tagBookmarkInfo& site : qAsConst(m_sites)) {
+        auto* tile = new OnlineUsuallyWebItem(m_bookmarkView);
+        connect(tile, &OnlineUsuallyWebItem::emitOpenUrl, this, &OnlineBottomWidget::OpenUrl);
+        connect(tile, &OnlineUsuallyWebItem::emitDeleteWeb, this, &OnlineBottomWidget::OnWebDeleted);
+        tile->setUrl(site.url, site.title, site.icon);
+        m_flowLayout->addWidget(tile);
+    }
+    addTile();
+}
+
+OnlineUsuallyWebItem* OnlineBottomWidget::addTile()
+{
+    auto* tile = new OnlineUsuallyWebItem(m_bookmarkView);
+    connect(tile, &OnlineUsuallyWebItem::emitAddingWeb, this, &OnlineBottomWidget::OnWebBeginAdd);
+    connect(tile, &OnlineUsuallyWebItem::emitOpenUrl, this, &OnlineBottomWidget::OpenUrl);
+    connect(tile, &OnlineUsuallyWebItem::emitDeleteWeb, this, &OnlineBottomWidget::OnWebDeleted);
+    m_flowLayout->addWidget(tile);
+    tile->show();
+    return tile;
+}
+
+QList<OnlineUsuallyWebItem*> OnlineBottomWidget::tiles() const
+{
+    QList<OnlineUsuallyWebItem*> list;
+    for (int i = 0; i < m_flowLayout->count(); ++i) {
+        if (auto* tile = qobject_cast<OnlineUsuallyWebItem*>(m_flowLayout->itemAt(i)->widget()))
+            list.append(tile);
+    }
+    return list;
+}
+
+void OnlineBottomWidget::OnWebBeginAdd()
+{
+    // The former add tile now fetches its site; a fresh add tile goes last.
+    if (auto* former = qobject_cast<OnlineUsuallyWebItem*>(sender()))
+        disconnect(former, &OnlineUsuallyWebItem::emitAddingWeb, this, &OnlineBottomWidget::OnWebBeginAdd);
+    addTile();
+}
+
+void OnlineBottomWidget::OnWebDeleted()
+{
+    auto* tile = qobject_cast<OnlineUsuallyWebItem*>(sender());
+    if (!tile)
+        return;
+    // The tile names its own listed site: removal never depends on the order
+    // in which additions finished. A site still being fetched is not listed yet.
+    if (tile->isSaved())
+        BookmarkRecord(AppPaths::dataFile(AppPaths::DataFile::Bookmarks)).DeleteBookmark(tile->savedRecord());
+    m_flowLayout->removeWidget(tile);
+    tile->hide();
+    // This runs inside the tile's own signal: it goes once control is back.
+    tile->deleteLater();
 }
 
 bool OnlineBottomWidget::getWebTabWidgetHide() const

@@ -1,15 +1,24 @@
 #ifndef ONLINEBOTTOMWIDGET_H
 #define ONLINEBOTTOMWIDGET_H
 
+#include "bookmarkrecord.h"
+
+#include <QList>
 #include <QString>
 #include <QWidget>
 
+namespace Ui {
+class OnlineBottomWidget;
+}
 class QHBoxLayout;
 class QScrollArea;
+class FlowLayout;
+class OnlineUsuallyWebItem;
 
-// The browser's content area: the start page with the favourite sites and,
-// after it in the same layout, the browser pages that the switchboard adds
-// with layout()->addWidget() and removes with layout()->removeWidget().
+// The browser's content area: the start page with the favourite-site tiles
+// (one per site of bookmark.xml, then the add tile) and, after it in the same
+// layout, the browser pages that the switchboard adds with
+// layout()->addWidget() and removes with layout()->removeWidget().
 class OnlineBottomWidget : public QWidget
 {
     Q_OBJECT
@@ -23,9 +32,16 @@ public:
     // Hides or shows the start page; showing it empties the toolbar's address line.
     void setWebTagWidgetHide(bool hide);
 
+    // The tiles in their order, the add tile last.
+    QList<OnlineUsuallyWebItem*> tiles() const;
+
 signals:
     // A favourite site was clicked: its address.
     void OpenUrl(QString url);
+
+public slots:
+    void OnWebBeginAdd();
+    void OnWebDeleted();
 
 protected:
     void enterEvent(QEvent* e) override;
@@ -33,10 +49,14 @@ protected:
 
 private:
     void InitWebItemList();
+    OnlineUsuallyWebItem* addTile();
 
+    Ui::OnlineBottomWidget* ui;
     QHBoxLayout* m_bottomLayout = nullptr;
     QScrollArea* m_bookmarkScrollArea = nullptr;
     QWidget* m_bookmarkView = nullptr;
+    FlowLayout* m_flowLayout = nullptr;
+    QList<tagBookmarkInfo> m_sites;
 };
 
 #endif

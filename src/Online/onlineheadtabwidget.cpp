@@ -1,4 +1,5 @@
 #include "onlineheadtabwidget.h"
+#include "ui_onlineheadtabwidget.h"
 
 #include "onlineheadtoolwidget.h"
 #include "onlinewebwidget.h"
@@ -14,21 +15,17 @@
 
 OnlineHeadTabWidget::OnlineHeadTabWidget(QWidget* parent)
     : QWidget(parent)
+    , ui(new Ui::OnlineHeadTabWidget)
 {
-    setObjectName(QStringLiteral("OnlineHeadTabWidget"));
+    ui->setupUi(this);
     setFixedHeight(30);
     setMouseTracking(true);
 
     const QString res = QOvanUtil::getResourcePath();
-    m_btnLeft = new QImageButton(this);
-    m_btnLeft->setObjectName(QStringLiteral("m_btnLeft"));
-    m_btnNewTab = new QImageButton(this);
-    m_btnNewTab->setObjectName(QStringLiteral("m_btnNewTab"));
-    m_btnRight = new QImageButton(this);
-    m_btnRight->setObjectName(QStringLiteral("m_btnRight"));
-    m_btnwidget = new QWidget(this);
-    m_btnwidget->setObjectName(QStringLiteral("m_btnwidget"));
-    m_btnwidget->setFixedHeight(28);
+    m_btnLeft = ui->m_btnLeft;
+    m_btnNewTab = ui->m_btnNewTab;
+    m_btnRight = ui->m_btnRight;
+    m_btnwidget = ui->m_btnwidget;
 
     // Buttons and pictures.
     m_btnLeft->setBtnImage(res + QStringLiteral("/image/web_left_btn.png"));
@@ -49,9 +46,10 @@ OnlineHeadTabWidget::OnlineHeadTabWidget(QWidget* parent)
     connect(m_actRefresh, &QAction::triggered, this, &OnlineHeadTabWidget::OnActionRefresh);
     connect(m_actClose, &QAction::triggered, this, &OnlineHeadTabWidget::OnActionClose);
 
-    m_tabBtnLayout = new QHBoxLayout(m_btnwidget);
-    m_tabBtnLayout->setSpacing(0);
-    m_tabBtnLayout->setContentsMargins(0, 0, 0, 0);
+    // The form's tab row becomes the tab area's own layout.
+    m_tabBtnLayout = ui->m_tabBtnLayout;
+    m_btnwidget->setLayout(m_tabBtnLayout);
+    ui->horizontalLayoutWidget->hide();
     m_tabBtnLayout->setAlignment(Qt::AlignLeft);
 
     OnAddNewTab();
@@ -65,6 +63,7 @@ OnlineHeadTabWidget::~OnlineHeadTabWidget()
     m_tabList.clear();
     m_curTab = nullptr;
     qDeleteAll(tabs);
+    delete ui;
 }
 
 void OnlineHeadTabWidget::updateWidgetText()

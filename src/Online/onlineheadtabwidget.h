@@ -9,6 +9,9 @@
 #include <QUrl>
 #include <QWidget>
 
+namespace Ui {
+class OnlineHeadTabWidget;
+}
 class QAction;
 class QHBoxLayout;
 class QMenu;
@@ -67,6 +70,7 @@ private:
     void setBtnLREnable();
     void setBtnWidgetWidth();
 
+    Ui::OnlineHeadTabWidget* ui;
     QImageButton* m_btnLeft = nullptr;
     QImageButton* m_btnNewTab = nullptr;
     QImageButton* m_btnRight = nullptr;

@@ -1,5 +1,7 @@
 #include "onlineheadtoolwidget.h"
+#include "ui_onlineheadtoolwidget.h"
 
+#include "onlinerules.h"
 #include "qimagebutton.h"
 #include "qovanutil.h"
 
@@ -24,46 +26,32 @@ OnlineHeadToolWidget* OnlineHeadToolWidget::GetToolWidget(QWidget* parent)
 
 OnlineHeadToolWidget::OnlineHeadToolWidget(QWidget* parent)
     : QWidget(parent)
+    , ui(new Ui::OnlineHeadToolWidget)
 {
     setObjectName(QStringLiteral("OnlineHeadToolWidget"));
     setFixedHeight(25);
     setMouseTracking(true);
 
-    m_layout = new QHBoxLayout(this);
-    m_layout->setSpacing(10);
-    m_layout->setContentsMargins(6, 0, 19, 0);
+    ui->setupUi(this);
+    // The form's layout becomes the toolbar's own.
+    m_layout = ui->m_layout;
+    setLayout(m_layout);
+    ui->horizontalLayoutWidget->hide();
+    m_btnHomePage = ui->m_btnHomePage;
+    m_btnPrevPage = ui->m_btnPrevPage;
+    m_btnAfterPage = ui->m_btnAfterPage;
+    m_btnRefreshPage = ui->m_btnRefreshPage;
+    m_lineEdit = ui->m_lineEdit;
+    m_btnCopy = ui->m_btnCopy;
+    m_btnGoUrl = ui->m_btnGoUrl;
 
     const QString res = QOvanUtil::getResourcePath();
-    auto makeButton = [this, &res](const char* name, const char* picture) {
-        auto* b = new QImageButton(this);
-        b->setObjectName(QLatin1String(name));
-        b->setBtnImage(res + QLatin1String(picture));
-        return b;
-    };
-    m_btnHomePage = makeButton("m_btnHomePage", "/image/web_btn_home.png");
-    m_btnPrevPage = makeButton("m_btnPrevPage", "/image/web_btn_left.png");
-    m_btnAfterPage = makeButton("m_btnAfterPage", "/image/web_btn_right.png");
-    m_btnRefreshPage = makeButton("m_btnRefreshPage", "/image/web_btn_refresh.png");
-    m_layout->addWidget(m_btnHomePage);
-    m_layout->addWidget(m_btnPrevPage);
-    m_layout->addWidget(m_btnAfterPage);
-    m_layout->addWidget(m_btnRefreshPage);
-
-    auto* addressRow = new QHBoxLayout;
-    addressRow->setSpacing(0);
-    m_lineEdit = new QLineEdit(this);
-    m_lineEdit->setObjectName(QStringLiteral("m_lineEdit"));
-    m_lineEdit->setFixedHeight(21);
-    m_lineEdit->setStyleSheet(QStringLiteral(
-        "QLineEdit { background: white; color: rgb(0,55,66); border: 1px solid rgb(127,157,185);"
-        " border-right: none; padding: 0 4px; }"));
-    m_btnCopy = makeButton("m_btnCopy", "/image/btn_copy.png");
-    addressRow->addWidget(m_lineEdit, 1);
-    addressRow->addWidget(m_btnCopy);
-    m_layout->addLayout(addressRow, 1);
-
-    m_btnGoUrl = makeButton("m_btnGoUrl", "/image/btn_next.png");
-    m_layout->addWidget(m_btnGoUrl);
+    m_btnHomePage->setBtnImage(res + QStringLiteral("/image/web_btn_home.png"));
+    m_btnPrevPage->setBtnImage(res + QStringLiteral("/image/web_btn_left.png"));
+    m_btnAfterPage->setBtnImage(res + QStringLiteral("/image/web_btn_right.png"));
+    m_btnRefreshPage->setBtnImage(res + QStringLiteral("/image/web_btn_refresh.png"));
+    m_btnCopy->setBtnImage(res + QStringLiteral("/image/btn_copy.png"));
+    m_btnGoUrl->setBtnImage(res + QStringLiteral("/image/btn_next.png"));
 
     connect(m_btnHomePage, &QPushButton::clicked, this, &OnlineHeadToolWidget::OnHomePage);
     connect(m_btnPrevPage, &QPushButton::clicked, this, &OnlineHeadToolWidget::OnPrevPage);
@@ -85,6 +73,7 @@ OnlineHeadToolWidget::~OnlineHeadToolWidget()
         m_myself = nullptr;
         m_install = false;
     }
+    delete ui;
 }
 
 void OnlineHeadToolWidget::setLineEditUrl(QString url)
@@ -118,25 +107,6 @@ void OnlineHeadToolWidget::updateWidgetText()
     m_btnGoUrl->setToolTip(tr("Go"));
 }
 
-QString OnlineHeadToolWidget::completeAddress(const QString& typed)
-{
-    // Blanks around a pasted address are not part of it.
-    QString t = typed.trimmed();
-    if (t.size() < 3)
-        return QString();
-    if (t.startsWith(QLatin1String("//www"), Qt::CaseInsensitive))
-        return QStringLiteral("http:") + t;
-    if (t.startsWith(QLatin1String("www"), Qt::CaseInsensitive))
-        return QStringLiteral("http://") + t;
-    if (t.startsWith(QLatin1Char('.')))
-        return QStringLiteral("http://www") + t;
-    // Only a web scheme at the start counts: "example.com/?to=http://x" still
-    // needs one, and every other scheme is taken for part of a host name.
-    if (t.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) || t.startsWith(QLatin1String("https://"), Qt::CaseInsensitive))
-        return t;
-    return QStringLiteral("http://") + t;
-}
-
 void OnlineHeadToolWidget::OnHomePage()
 {
     emit emitHomePage();
@@ -159,7 +129,7 @@ void OnlineHeadToolWidget::OnRefreshPage()
 
 void OnlineHeadToolWidget::OpenAddressRUL()
 {
-    const QString address = completeAddress(m_lineEdit->text());
+    const QString address = OnlineRules::completeAddress(m_lineEdit->text());
     if (!address.isEmpty())
         emit emitLoadUrl(address);
 }

@@ -4,6 +4,9 @@
 #include <QString>
 #include <QWidget>
 
+namespace Ui {
+class OnlineHeadToolWidget;
+}
 class QHBoxLayout;
 class QLineEdit;
 class QImageButton;
@@ -24,10 +27,6 @@ public:
     void setbBtnBackEnable(bool enable);
     void setbBtnForwardEnable(bool enable);
     void updateWidgetText();
-
-    // A typed address completed into a full web address; empty when the text
-    // is too short to be one (fewer than 3 characters).
-    static QString completeAddress(const QString& typed);
 
 signals:
     void emitHomePage();
@@ -52,6 +51,7 @@ protected:
 private:
     explicit OnlineHeadToolWidget(QWidget* parent);
 
+    Ui::OnlineHeadToolWidget* ui;
     static bool m_install;
     static OnlineHeadToolWidget* m_myself;
 

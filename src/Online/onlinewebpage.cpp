@@ -3,15 +3,69 @@
 #include "webaddress.h"
 
 #include <QDebug>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QWebFrame>
 #include <QWebSettings>
+
+namespace {
+QPointer<QNetworkAccessManager> s_testManager;
+}
 
 OnlineWebPage::OnlineWebPage(QObject* parent)
     : QWebPage(parent)
 {
     // Plug-ins run native code fetched by the pages: never on.
     settings()->setAttribute(QWebSettings::PluginsEnabled, false);
+    if (s_testManager)
+        setNetworkAccessManager(s_testManager);
+}
+
+void OnlineWebPage::setNetworkAccessManagerForTesting(QNetworkAccessManager* manager)
+{
+    s_testManager = manager;
+}
+
+QNetworkAccessManager* OnlineWebPage::networkAccessManagerForTesting()
+{
+    return s_testManager;
+}
+
+QString OnlineWebPage::failurePage()
+{
+    return QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title></title></head>"
+                          "<body><h3>%1</h3></body></html>")
+        .arg(tr("Failed to load the site.").toHtmlEscaped());
+}
+
+bool OnlineWebPage::supportsExtension(Extension extension) const
+{
+    return extension == ErrorPageExtension || QWebPage::supportsExtension(extension);
+}
+
+bool OnlineWebPage::extension(Extension extension, const ExtensionOption* option, ExtensionReturn* output)
+{
+    if (extension != ErrorPageExtension || !option || !output)
+        return QWebPage::extension(extension, option, output);
+    const auto* error = static_cast<const ErrorPageExtensionOption*>(option);
+    // A load that was stopped on purpose is no failure.
+    if (error->domain == QtNetwork && error->error == QNetworkReply::OperationCanceledError)
+        return false;
+    // Content the engine hands on instead of showing (a file to download) is
+    // no failure of the site; a refused address (a restricted port) is.
+    const int kCannotShowMimeType = 100;
+    const int kInterruptedByPolicyChange = 102;
+    if (error->domain == WebKit && (error->error == kCannotShowMimeType || error->error == kInterruptedByPolicyChange))
+        return false;
+    qDebug() << "browser: failed to load" << error->url.toString() << error->errorString;
+    auto* page = static_cast<ErrorPageExtensionReturn*>(output);
+    page->baseUrl = error->url;
+    page->contentType = QStringLiteral("text/html");
+    page->encoding = QStringLiteral("UTF-8");
+    page->content = failurePage().toUtf8();
+    return true;
 }
 
 bool OnlineWebPage::acceptNavigationRequest(QWebFrame* frame, const QNetworkRequest& request, NavigationType type)

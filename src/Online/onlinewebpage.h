@@ -4,15 +4,29 @@
 #include <QUrl>
 #include <QWebPage>
 
+class QNetworkAccessManager;
+
 // The web page of a browser tab. It never follows a clicked link by itself:
 // a link in the main frame comes out as loadLink(), any other (an inner frame,
 // a new window) as openLink(). Only web addresses (http, https) are passed on.
+// A load that fails shows a short page with the heading "Failed to load the
+// site." instead of the engine's own error text. Plug-ins stay off.
 class OnlineWebPage : public QWebPage
 {
     Q_OBJECT
 public:
     explicit OnlineWebPage(QObject* parent = nullptr);
 
+    bool supportsExtension(Extension extension) const override;
+    bool extension(Extension extension, const ExtensionOption* option = nullptr, ExtensionReturn* output = nullptr) override;
+
+    // The document shown for a failed load.
+    static QString failurePage();
+
+    // Tests: every browser page made from now on fetches through this manager
+    // (null: each page has its own, the default).
+    static void setNetworkAccessManagerForTesting(QNetworkAccessManager* manager);
+    static QNetworkAccessManager* networkAccessManagerForTesting();
 
 signals:
     void loadLink(QUrl url);

@@ -2,7 +2,10 @@
 
 #include "qovanutil.h"
 
+#include <QDebug>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QStandardPaths>
@@ -71,6 +74,43 @@ void setDataDirForTesting(const QString& dir)
     QMutexLocker lock(&g_mutex);
     g_dataDir = QDir::cleanPath(dir);
     g_dataDirSet = true;
+}
+
+QList<DataFile> movableDataFiles()
+{
+    return {DataFile::DownloadTaskList, DataFile::DownloadedList, DataFile::ConvertedList, DataFile::Bookmarks,
+            DataFile::StartupLog};
+}
+
+QStringList migrateFromResources(const QString& resourcesDir)
+{
+    const QString from = resourcesDir.isEmpty() ? QOvanUtil::getResourcePath() : resourcesDir;
+    QStringList moved;
+    if (QDir(from).canonicalPath() == QDir(dataDir()).canonicalPath())
+        return moved;
+    for (DataFile file : movableDataFiles()) {
+        const QString name = dataFileName(file);
+        const QString source = from + QLatin1Char('/') + name;
+        const QFileInfo info(source);
+        if (info.isSymLink() || !info.isFile())
+            continue;
+        const QString target = dataFile(file);
+        if (QFileInfo::exists(target) || QFileInfo(target).isSymLink())
+            continue; // the user's own file is never replaced
+        bool ok = QFile::rename(source, target);
+        if (!ok) {
+            // Another file system, or a bundle that cannot be changed: copy,
+            // then take the old one away when that is allowed.
+            ok = QFile::copy(source, target);
+            if (ok)
+                QFile::remove(source);
+        }
+        if (ok)
+            moved << name;
+        else
+            qWarning().noquote() << "cannot move" << source << "to the data folder" << dataDir();
+    }
+    return moved;
 }
 
 } // namespace AppPaths

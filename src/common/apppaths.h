@@ -1,7 +1,9 @@
 #ifndef APPPATHS_H
 #define APPPATHS_H
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 // Where the program's files live. Two kinds, never mixed:
 //  - read-only assets shipped in the bundle's resources folder (pictures, the
@@ -33,16 +35,29 @@ QString dataDir();
 QString dataFile(DataFile file);
 
 // A path inside the data folder for a relative name such as
-// "/image/urlicon/web_icon_x.png" (leading separator optional). The folder of
+// "/image/urlicon/web_icon_<site>.png" (leading separator optional). The folder of
 // the result is not created.
 QString dataPath(const QString& relative);
 
 // A read-only asset of the bundle: the resources folder + relative
-// ("/image/x.png"; leading separator optional).
+// ("/image/<name>.png"; leading separator optional).
 QString resource(const QString& relative);
 
 // Tests only: point the data folder elsewhere.
 void setDataDirForTesting(const QString& dir);
+
+// The files the program writes, for the one-time move below and for the
+// single-instance key: every data file but the user's catalogue copy (the
+// bundle's format.xml is the shipped, read-only one).
+QList<DataFile> movableDataFiles();
+
+// Builds before per-user state kept the lists and the start-up log in the
+// bundle's resources folder. At start each such file found there (a regular
+// file, not a link) is moved into the data folder, once: a data file that
+// exists already is never overwritten (the one in the data folder is the
+// newer), and the bundle's copy then stays where it is. With an empty
+// folder, the bundle's resources folder. The names moved.
+QStringList migrateFromResources(const QString& resourcesDir = QString());
 
 } // namespace AppPaths
 

@@ -5,13 +5,21 @@
 namespace {
 QMutex s_probeLock;
 QString s_probePage = QStringLiteral("https://www.wikipedia.org/");
+QString s_homePage;
 }
 
 namespace AppSettings {
 
 QString browserHomePage()
 {
-    return QStringLiteral("https://www.youtube.com/");
+    QMutexLocker lock(&s_probeLock);
+    return s_homePage.isEmpty() ? QStringLiteral("https://www.youtube.com/") : s_homePage;
+}
+
+void setBrowserHomePage(const QString& url)
+{
+    QMutexLocker lock(&s_probeLock);
+    s_homePage = url;
 }
 
 QList<QPair<QString, QString>> defaultFavouriteSites()
@@ -19,15 +27,20 @@ QList<QPair<QString, QString>> defaultFavouriteSites()
     return {
         {QStringLiteral("YouTube"), QStringLiteral("https://www.youtube.com/")},
         {QStringLiteral("Vimeo"), QStringLiteral("https://vimeo.com/")},
-        {QStringLiteral("Dailymotion"), QStringLiteral("https://www.dailymotion.com/")},
-        {QStringLiteral("Twitch"), QStringLiteral("https://www.twitch.tv/")},
-        {QStringLiteral("TED"), QStringLiteral("https://www.ted.com/")},
-        {QStringLiteral("Internet Archive"), QStringLiteral("https://archive.org/details/movies")},
-        {QStringLiteral("PeerTube"), QStringLiteral("https://joinpeertube.org/")},
-        {QStringLiteral("Bilibili"), QStringLiteral("https://www.bilibili.com/")},
-        {QStringLiteral("Rumble"), QStringLiteral("https://rumble.com/")},
-        {QStringLiteral("Metacafe"), QStringLiteral("https://www.metacafe.com/")},
+        {QStringLiteral("hulu"), QStringLiteral("https://www.hulu.com/")},
+        {QStringLiteral("vevo"), QStringLiteral("https://www.vevo.com/")},
+        {QStringLiteral("cbs"), QStringLiteral("https://www.cbs.com/")},
+        {QStringLiteral("yahoo"), QStringLiteral("https://www.yahoo.com/")},
+        {QStringLiteral("videobash"), QStringLiteral("https://www.videobash.com/")},
+        {QStringLiteral("mtv"), QStringLiteral("https://www.mtv.com/")},
+        {QStringLiteral("ted"), QStringLiteral("https://www.ted.com/")},
+        {QStringLiteral("dailymotion"), QStringLiteral("https://www.dailymotion.com/")},
     };
+}
+
+QString videoSiteDomain()
+{
+    return QStringLiteral("youtube.com");
 }
 
 QString reachabilityTestPage()

@@ -13,9 +13,17 @@ namespace AppSettings {
 
 // The browser's start page.
 QString browserHomePage();
+// Tests point the home page at a loopback server (empty: the built-in one).
+void setBrowserHomePage(const QString& url);
 
-// The built-in favourite sites: (title, address) in tile order.
+// The built-in favourite sites: (title, address) in tile order. Each title
+// also names the site's picture shipped in the bundle
+// ("/image/urlicon/web_icon_<title>.png").
 QList<QPair<QString, QString>> defaultFavouriteSites();
+
+// The domain of the video site whose watch pages the browser watches for a
+// player (its sub-domains included).
+QString videoSiteDomain();
 
 // The page the HTTP downloader probes to tell "no network" from "bad address".
 QString reachabilityTestPage();

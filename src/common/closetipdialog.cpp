@@ -2,6 +2,7 @@
 
 #include "ui_closetipdialog.h"
 
+#include "picturecache.h"
 #include "preferences.h"
 #include "qimagebutton.h"
 #include "qovanutil.h"
@@ -60,7 +61,10 @@ void CloseTipDialog::OnClose()
 void CloseTipDialog::OnOK()
 {
     Preferences* prefs = Preferences::Instance();
-    prefs->SetUserPreferences(KEY_CLOSE_TO_TRAY, QVariant(!ui->m_btnRadioExit->isChecked()));
+    // A choice the user could not make (no tray on this desktop: the tray
+    // option is off) leaves the stored one, which holds where there is a tray.
+    if (ui->m_btnRadioMin->isEnabled())
+        prefs->SetUserPreferences(KEY_CLOSE_TO_TRAY, QVariant(!ui->m_btnRadioExit->isChecked()));
     prefs->SetUserPreferences(KEY_SHOW_CLOSE_TIP, QVariant(!ui->m_checkBox->isChecked()));
     // The receiver runs at once and may tear the application down.
     QPointer<CloseTipDialog> self(this);
@@ -73,7 +77,7 @@ void CloseTipDialog::OnOK()
 
 void CloseTipDialog::paintEvent(QPaintEvent*)
 {
-    const QImage background(picture("/image/Close_message.png"));
+    const QImage background = PictureCache::image(picture("/image/Close_message.png"));
     if (background.isNull())
         return;
     QPainter p(this);

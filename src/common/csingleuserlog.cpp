@@ -22,7 +22,6 @@ namespace {
 const char* const kVersion = "1.0.1.0";
 const int kPollMs = 500;
 
-pthread_cond_t s_wake = PTHREAD_COND_INITIALIZER;
 pthread_t s_thread;
 bool s_threadStarted = false;
 // Each start of the sender gets a new generation; a sender abandoned by a
@@ -103,7 +102,6 @@ bool CSingleUserLog::shutdown(int timeoutMs)
 {
     pthread_mutex_lock(&s_event);
     s_exitFlag = true;
-    pthread_cond_broadcast(&s_wake);
     pthread_mutex_unlock(&s_event);
 
     bool ended = true;
@@ -155,7 +153,6 @@ int CSingleUserLog::AddUserLog(int code, bool flag, int value, const char* text)
     pthread_mutex_lock(&s_event);
     if (!s_exitFlag && s_userLogQueue) {
         s_userLogQueue->push_back(std::move(event));
-        pthread_cond_signal(&s_wake);
     }
     pthread_mutex_unlock(&s_event);
     return 0;
@@ -215,11 +212,12 @@ int CSingleUserLog::addUserLogThread(void* instance)
                 pthread_mutex_unlock(&s_event);
                 return 0;
             }
-            // Wakes for a new event or the shutdown, else looks again every 500 ms.
-            const timespec deadline = deadlineIn(kPollMs);
-            const int rc = pthread_cond_timedwait(&s_wake, &s_event, &deadline);
-            if (rc != 0 && rc != ETIMEDOUT)
-                break;
+            // An empty queue is looked at again after 500 ms, without the lock.
+            pthread_mutex_unlock(&s_event);
+            timespec pause{kPollMs / 1000, long(kPollMs % 1000) * 1000000L};
+            while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {
+            }
+            pthread_mutex_lock(&s_event);
         }
         if (s_userLogQueue->empty()) {
             pthread_mutex_unlock(&s_event);

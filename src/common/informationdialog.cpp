@@ -72,11 +72,6 @@ void InformationDialog::setTitelHeight(int height)
     m_titleHeight = height;
 }
 
-QString InformationDialog::backgroundPath() const
-{
-    return QOvanUtil::getResourcePath() + QOvanUtil::Update() + m_backgroundName;
-}
-
 bool InformationDialog::SetImageBackgroud(QString name)
 {
     const QImage image(QOvanUtil::getResourcePath() + QOvanUtil::Update() + name);
@@ -181,11 +176,9 @@ void InformationDialog::mouseReleaseEvent(QMouseEvent* e)
 
 void InformationDialog::paintEvent(QPaintEvent*)
 {
-    if (m_backgroundName.isEmpty())
-        return;
-    const QImage image(backgroundPath());
-    if (image.isNull())
+    // Decoded once, by SetImageBackgroud.
+    if (m_background.isNull())
         return;
     QPainter p(this);
-    p.drawImage(rect(), image);
+    p.drawImage(rect(), m_background);
 }

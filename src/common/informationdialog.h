@@ -61,8 +61,6 @@ protected:
     void paintEvent(QPaintEvent* e) override;
 
 private:
-    QString backgroundPath() const;
-
     QImage m_background;
     QString m_backgroundName;
     QPoint m_dragOffset;

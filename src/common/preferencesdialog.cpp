@@ -2,6 +2,7 @@
 
 #include "ui_preferencesdialog.h"
 
+#include "picturecache.h"
 #include "preferences.h"
 #include "qimagebutton.h"
 #include "qimagewidget.h"
@@ -257,7 +258,7 @@ void PreferencesDialog::OnbtnDownChange()
 
 void PreferencesDialog::paintEvent(QPaintEvent*)
 {
-    const QImage background(picture("/image/bg_pre_main.png"));
+    const QImage background = PictureCache::image(picture("/image/bg_pre_main.png"));
     if (background.isNull())
         return;
     QPainter p(this);

@@ -1,5 +1,7 @@
 #include "progressbar.h"
 
+#include "picturecache.h"
+
 #include <QImage>
 #include <QPainter>
 
@@ -15,7 +17,7 @@ void ProgressBar::setProbarImage(QString background, QString fill, bool resizeTo
     m_background = background;
     m_fill = fill;
     if (resizeToPicture) {
-        const QImage image(background);
+        const QImage image = PictureCache::image(background);
         if (!image.isNull())
             resize(image.size());
     }
@@ -76,8 +78,8 @@ QString ProgressBar::progressText() const
 void ProgressBar::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    const QImage background(m_background);
-    const QImage fill(m_fill);
+    const QImage background = PictureCache::image(m_background);
+    const QImage fill = PictureCache::image(m_fill);
     m_fillWidth = fillWidth();
     if (!background.isNull())
         p.drawImage(rect(), background);

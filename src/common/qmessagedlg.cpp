@@ -23,6 +23,9 @@ const char* const kWarningPic = "/pic/warning.png";
 const char* const kSuccessPic = "/pic/Success.png";
 const char* const kErrorPic = "/pic/error.png";
 
+// The message's left edge in the layout with an icon.
+const int kIconLayoutLeft = 72;
+
 QRect primaryScreenRect()
 {
     const QScreen* screen = QGuiApplication::primaryScreen();
@@ -138,6 +141,22 @@ void QMessageDlg::OnBtnCancel()
     done((m_style & MSG_STYLE_YES_NO) ? QMessageBox::No : QMessageBox::Cancel);
 }
 
+QString QMessageDlg::measuredText(const QString& message)
+{
+    const int n = message.count(QLatin1Char('\n'));
+    if (n == 0)
+        return message;
+    int previous = message.indexOf(QLatin1Char('\n'));
+    int longest = previous;
+    for (int next = message.indexOf(QLatin1Char('\n'), previous + 1); next >= 0;
+         next = message.indexOf(QLatin1Char('\n'), next + 1)) {
+        longest = qMax(longest, next - previous);
+        previous = next;
+    }
+    longest = qMax(longest, message.size() - previous);
+    return message.left(longest + n + 4);
+}
+
 int QMessageDlg::topHeight() const
 {
     return m_top.height();
@@ -171,23 +190,24 @@ void QMessageDlg::InitMessageRect()
     if (!m_boxRect.isValid())
         m_boxRect = QRect(screen.x(), screen.y(), 1, 1);
 
-    // The widest line, measured as one line (as wide as the label lays it out).
-    int widest = 0;
-    const QStringList lines = m_message.split(QLatin1Char('\n'));
-    for (const QString& line : lines)
-        widest = qMax(widest, qMax(fm.boundingRect(line).width(), fm.horizontalAdvance(line)));
-    const int w = widest + 2;
+    // Measured as one line. The label lays text out by its advance, which can
+    // exceed the bounding rectangle by a pixel or two: a label only as wide as
+    // the bounding rectangle would wrap the last word of a one-line message.
+    const QString measured = measuredText(m_message);
+    const int w = qMax(fm.boundingRect(measured).width(), fm.horizontalAdvance(measured)) + 2;
 
     const bool withIcon = (m_style & MSG_STYLE_ICON) != 0;
     int labelW = w;
-    // A narrow message is centred; with an icon, the icon's place (x 20 to 52
-    // and a gap of 20 in the wide layout) is centred with it, so that the icon
-    // never leaves the box.
-    int left = withIcon ? (BW + 52 - w) / 2 : (BW - w) / 2;
+    // A narrow message is centred. The icon sits 20 pixels left of it: with
+    // one, the message never starts left of where the wide layout puts it,
+    // so that the icon cannot cross the box's left edge.
+    int left = (BW - w) / 2;
+    if (withIcon)
+        left = qMax(left, kIconLayoutLeft);
     const int wideLimit = withIcon ? BW - 92 : BW - 40;
     if (w > wideLimit) {
         labelW = qMin(w, withIcon ? 508 : 560);
-        left = withIcon ? 72 : 20;
+        left = withIcon ? kIconLayoutLeft : 20;
         const int boxW = labelW + (withIcon ? 92 : 41);
         m_boxRect.setLeft(screen.x() + (screen.width() - boxW) / 2);
         m_boxRect.setWidth(boxW);

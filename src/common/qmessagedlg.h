@@ -51,6 +51,12 @@ public:
     QImage iconImage() const { return m_icon; }
     QRect titleBand() const { return m_titleRect; }
 
+    // The text whose one-line width sets the box width: the whole message
+    // without a line feed; otherwise its first L + n + 4 characters, n being
+    // the number of line feeds and L the longest distance from one line feed
+    // (or the start) to the next (or the end).
+    static QString measuredText(const QString& message);
+
 public slots:
     void OnBtnOk();
     void OnBtnCancel();

@@ -431,11 +431,9 @@ void qSliderCtrl::paintEvent(QPaintEvent*)
     }
 
     if (m_showValue) {
-        // Centred over the bar, its baseline 11 pixels below the top.
-        const QString text = valueText();
-        const QFontMetrics fm(font());
+        // Begins at the middle of the bar, its baseline 11 pixels below the top.
         p.setFont(font());
         p.setPen(palette().color(QPalette::WindowText));
-        p.drawText(QPoint((W - fm.horizontalAdvance(text)) / 2, 11), text);
+        p.drawText(QPoint(W / 2, 11), valueText());
     }
 }

@@ -2,7 +2,6 @@
 
 #include <QEvent>
 #include <QFontMetrics>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QTextDocument>
@@ -112,7 +111,6 @@ void RetractLabel::setCanEditText(bool)
 {
     if (!m_editor) {
         m_editor = new QLineEdit(this);
-        m_editor->installEventFilter(this);
         connect(m_editor, SIGNAL(returnPressed()), this, SLOT(RenameOK()));
         connect(m_editor, SIGNAL(editingFinished()), this, SLOT(RenameOK()));
         connect(m_editor, SIGNAL(textChanged(QString)), this, SLOT(NameChange(QString)));
@@ -121,7 +119,9 @@ void RetractLabel::setCanEditText(bool)
     m_editBase = base;
     m_editor->setText(base);
     m_editing = true;
-    m_editor->setGeometry(0, 0, qMax(m_textWidth + 2, 40), height());
+    // As wide as the shown text, but never narrower than the smallest line
+    // edit that still shows a character inside its frame.
+    m_editor->setGeometry(0, 0, qMax(m_textWidth + 2, m_editor->minimumSizeHint().width()), height());
     m_editor->show();
     m_editor->selectAll();
     m_editor->setFocus();
@@ -164,20 +164,10 @@ void RetractLabel::RenameOK()
 bool RetractLabel::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == this && event->type() == QEvent::WindowDeactivate) {
-        // Leaving the window ends an open edit as the focus leaving it does:
-        // what was typed is taken.
-        if (m_editor && m_editing)
-            RenameOK();
-        else if (m_editor)
+        // The editor hides. If it had the focus, the focus leaving it ends
+        // the edit (editingFinished), and what was typed is taken.
+        if (m_editor)
             m_editor->hide();
-        return true;
-    }
-    if (watched == m_editor && event->type() == QEvent::KeyPress
-        && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-        // Escape gives up the edit.
-        m_editing = false;
-        m_editor->setText(baseName(m_fullText));
-        m_editor->hide();
         return true;
     }
     return QLabel::eventFilter(watched, event);

@@ -37,33 +37,29 @@ bool MediaListFile::canStore(const QString& filePath)
 
 MediaListFile::ReadResult MediaListFile::read(QDomDocument* doc) const
 {
-    if (!QFileInfo::exists(m_path))
-        return ReadResult::Missing;
-    QFile file(m_path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        qWarning() << "media list: cannot read" << m_path << file.errorString();
-        return ReadResult::Unreadable;
-    }
-    const QByteArray content = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        qWarning() << "media list: cannot read" << m_path << file.errorString();
-        return ReadResult::Unreadable;
-    }
-    file.close();
-    if (content.trimmed().isEmpty())
-        return ReadResult::Blank;
+    // Size and depth are checked before parsing (ListFileStore): a damaged or
+    // hostile list is refused and set aside like one that does not parse.
     QString error;
-    int line = 0, column = 0;
-    if (!doc->setContent(content, false, &error, &line, &column) || doc->documentElement().isNull()) {
-        qWarning() << "media list: cannot parse" << m_path << "at" << line << column << error;
+    switch (ListFileStore::read(m_path, doc, &error)) {
+    case ListFileStore::ReadResult::Missing:
+        return ReadResult::Missing;
+    case ListFileStore::ReadResult::Blank:
+        return ReadResult::Blank;
+    case ListFileStore::ReadResult::Parsed:
+        return ReadResult::Parsed;
+    case ListFileStore::ReadResult::Unreadable:
+        qWarning() << "media list: cannot read" << m_path << error;
+        return ReadResult::Unreadable;
+    default:
+        qWarning() << "media list: cannot parse" << m_path << error;
         return ReadResult::Unparsable;
     }
-    return ReadResult::Parsed;
 }
 
-bool MediaListFile::moveAside() const
+bool MediaListFile::moveAside()
 {
-    return !ListFileStore::moveAside(m_path).isEmpty();
+    m_setAside = ListFileStore::moveAside(m_path);
+    return !m_setAside.isEmpty();
 }
 
 bool MediaListFile::save(const QDomDocument& doc) const
@@ -104,8 +100,14 @@ QList<MediaListEntry> MediaListFile::load()
         }
         element = next;
     }
-    if (dropped)
+    if (root.firstChildElement().isNull()) {
+        // Nothing left to keep (the last item went, or there never was one).
+        if (m_withUrl)
+            qDebug("XML_________error!");
+        QFile::remove(m_path);
+    } else if (dropped) {
         save(doc);
+    }
     return entries;
 }
 
@@ -141,4 +143,27 @@ bool MediaListFile::append(const QString& filePath, const QString& url)
         item.setAttribute(kUrl, url);
     doc.documentElement().appendChild(item);
     return save(doc);
+}
+
+bool MediaListFile::removeFirst(const QString& filePath)
+{
+    QDomDocument doc;
+    if (read(&doc) != ReadResult::Parsed)
+        return false;
+    for (QDomElement e = doc.documentElement().firstChildElement(kItem); !e.isNull();
+         e = e.nextSiblingElement(kItem)) {
+        if (e.attribute(kFilePath) == filePath) {
+            e.parentNode().removeChild(e);
+            return save(doc);
+        }
+    }
+    return false;
+}
+
+bool MediaListFile::removeAll()
+{
+    const QFileInfo info(m_path);
+    if (!info.exists() && !info.isSymLink())
+        return true;
+    return QFile::remove(m_path);
 }

@@ -27,12 +27,28 @@ public:
     QString path() const { return m_path; }
 
     // Start-up load: the entries whose files exist, in file order. Items of
-    // files that are gone are dropped from the file; other elements stay.
+    // files that are gone are dropped from the file; other elements stay. A
+    // file left with no element under its root is deleted.
     QList<MediaListEntry> load();
 
     // Appends one item at the end and saves. False, with the file unchanged,
-    // when it cannot be read or written or the path cannot be stored.
+    // when it cannot be read or written or the path cannot be stored. A file
+    // given a new name is appended under that name; the item of the old name
+    // stays until the next load drops it (no file is there any more).
     bool append(const QString& filePath, const QString& url = QString());
+
+    // Removes the first item whose path equals filePath exactly (later ones
+    // with the same path stay) and saves. False when nothing matched or the
+    // file cannot be read or written; a damaged file is left as it is.
+    bool removeFirst(const QString& filePath);
+
+    // Forgets every item: the file is deleted, the next append starts anew.
+    // False when a file is there and cannot be deleted.
+    bool removeAll();
+
+    // Where the last load or append set a damaged file aside; empty when it
+    // did not.
+    QString setAsidePath() const { return m_setAside; }
 
     // Whether a path can be stored in a list file: not empty and free of the
     // control characters that XML cannot carry.
@@ -42,11 +58,12 @@ public:
 private:
     enum class ReadResult { Missing, Blank, Parsed, Unreadable, Unparsable };
     ReadResult read(QDomDocument* doc) const;
-    bool moveAside() const;
+    bool moveAside();
     bool save(const QDomDocument& doc) const;
 
     QString m_path;
     bool m_withUrl;
+    QString m_setAside;
 };
 
 #endif

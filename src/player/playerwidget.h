@@ -1,39 +1,127 @@
 #ifndef PLAYERWIDGET_H
 #define PLAYERWIDGET_H
 
+#include <QPixmap>
+#include <QPoint>
+#include <QRect>
 #include <QString>
 #include <QWidget>
 
-class QLabel;
-class QListWidget;
 
-// The built-in player: one top-level window per process, without a parent.
-// It is made hidden by the first GetPlayer() and lives until the main window
-// deletes it at the end of the shutdown.
+class QTimer;
+
+namespace Ui {
+class PlayerWidget;
+}
+
+// The built-in player: one frameless top-level window per process, without a
+// parent. It owns the media engine's player handle and decides every change of
+// playback; the control bar and the video pane only report what the user did,
+// and the play list only decides which file is current.
+//
+// Made hidden by the first GetPlayer() and alive until the main window deletes
+// it at the end of the shutdown; closing it only stops playback and hides it.
 class PlayerWidget : public QWidget
 {
     Q_OBJECT
 public:
+    // Playback states.
+    enum { StateNone = 0, StatePlaying = 1, StatePaused = 2, StateFinished = 3, StateStopped = 4,
+           StatePlayFailed = 5 };
+
     // The process-wide player window, made (hidden, parentless) on the first call.
     static PlayerWidget* GetPlayer();
     ~PlayerWidget() override;
 
-    // The file last handed over; empty while none is.
-    QString currentFile() const { return m_currentFile; }
-
-public slots:
-    // Puts the file on the play list (once) and makes it the current file.
-    // It does not show the window.
+    // Counts the play, puts the file on the play list (once), makes it current
+    // and plays it. It does not show the window.
     void StartPlayVideo(QString path);
+
+    // The file last opened successfully; empty while none was.
+    QString currentFile() const { return m_currentFile; }
+    int playState() const { return m_playState; }
+    int playerHandle() const { return m_player; }
+    bool isMuted() const { return m_muted; }
+    int volume() const { return m_volume; }
+    bool isFullWindow() const { return m_maximized; }
+    int cursorState() const { return m_cursorState; }
+    QTimer* progressTimer() const { return m_progressTimer; }
+    QTimer* frameTimer() const { return m_frameTimer; }
+    Ui::PlayerWidget* form() const { return ui; }
+
+protected slots:
+    void OnBtnClose();
+    void OnBtnBack();
+    void OnBtnFast();
+    void OnBtnFullScreen();
+    void OnBtnListset();
+    void OnBtnMax();
+    void OnBtnMin();
+    void OnBtnNextVideo();
+    void OnBtnPreVideo();
+    void OnBtnOpenFile();
+    void OnBtnSnapshoot();
+    void OnBtnPause();
+    void OnBtnPlay();
+    void OnBtnStop();
+    void OnBtnVolume(bool flag);
+    void ProgressValueChange(double x);
+    void VolumeValueChange(double x);
+    void UpdateTime();
+    void UpdataScreen();
+    void PlayVideoFile(QString fileName);
+    void DeleteVideo();
+    void ShowPlayBtn(bool flag);
+    void repondFullScreen();
+    void VideoWidgetPress();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
 
 private:
     explicit PlayerWidget(QWidget* parent = nullptr);
+    void Init();
+    void InitBtn();
+    void InitConnect();
+    void ResizeWIndow();
+    void ResizeVideoWindow();
+    // The window after a stop, a finish or a failed open; leaving full window
+    // only after a stop or a finish.
+    void ResetPlayback(bool leaveFullWindow);
+    // Space and Escape, from whichever control had the focus.
+    bool HandleKey(int key);
+    void PlaceChildren();
+    void StartTimersPlaying();
+
+    Ui::PlayerWidget* ui;
+    int m_playState = StateNone;
+    int m_cursorState = 0;
+    QRect m_normalGeometry;
+    QPoint m_edgeOffset;
+    QPoint m_pressOffset;
+    QPixmap m_topPixmap;
+    QPixmap m_bottomPixmap;
+    bool m_pressed = false;
+    bool m_maximized = false;
+    bool m_muted = false;
+    int m_volume = 50;
+    int m_moveCount = 1;
+    QString m_currentFile;
+    int m_player = 0;
+    QTimer* m_progressTimer = nullptr;
+    QTimer* m_frameTimer = nullptr;
 
     static PlayerWidget* s_playerWidget;
-
-    QLabel* m_videoNameLab = nullptr;
-    QListWidget* m_playList = nullptr;
-    QString m_currentFile;
+    static bool s_hasInstall;
+    static bool s_resizeVideo;
 };
 
 #endif

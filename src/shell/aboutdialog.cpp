@@ -1,4 +1,5 @@
 #include "aboutdialog.h"
+#include "apppaths.h"
 #include "ui_aboutdialog.h"
 
 #include "appsettings.h"
@@ -11,12 +12,12 @@ AboutDialog::AboutDialog(QWidget* parent)
     ui->setupUi(this);
     setAttribute(Qt::WA_TranslucentBackground);
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
-    SetImageBackgroud(QOvanUtil::getResourcePath() + QStringLiteral("/image/about.png"));
+    SetImageBackgroud(AppPaths::resource(QStringLiteral("/image/about.png")));
 
-    ui->m_btnOK->setBtnImage(QOvanUtil::getResourcePath() + QStringLiteral("/image/button_default.png"));
+    ui->m_btnOK->setBtnImage(AppPaths::resource(QStringLiteral("/image/button_default.png")));
     ui->m_btnOK->setBtnText(tr("OK"));
     connect(ui->m_btnOK, SIGNAL(clicked()), this, SLOT(close()));
-    ui->m_btnClose->setBtnImage(QOvanUtil::getResourcePath() + QStringLiteral("/image/button_close.png"));
+    ui->m_btnClose->setBtnImage(AppPaths::resource(QStringLiteral("/image/button_close.png")));
     connect(ui->m_btnClose, SIGNAL(clicked()), this, SLOT(close()));
 
     ui->m_labSoftName->setText(QStringLiteral("Reelkit"));

@@ -1,7 +1,7 @@
 #include "bootwidget.h"
 
+#include "apppaths.h"
 #include "qmessagedlg.h"
-#include "qovanutil.h"
 
 #include <QFile>
 #include <QLabel>
@@ -14,13 +14,13 @@ BootWidget::BootWidget(QWidget* parent)
     setAttribute(Qt::WA_TranslucentBackground);
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
 
-    const QString background = QOvanUtil::getResourcePath() + QStringLiteral("/image/start_bg.png");
+    const QString background = AppPaths::resource(QStringLiteral("/image/start_bg.png"));
     if (!SetImageBackgroud(background)) {
         if (!writeLog(tr("set image backgroud failed! the path is:%1").arg(background)))
             ShowMessage(tr("Open Log.txt failed!"), QString(), 0);
     }
 
-    const QString animation = QOvanUtil::getResourcePath() + QStringLiteral("/image/start_bar.gif");
+    const QString animation = AppPaths::resource(QStringLiteral("/image/start_bar.gif"));
     m_movie = new QMovie(animation);
     if (!m_movie->isValid()) {
         if (!writeLog(tr("set movie failed! the path is:%1").arg(animation)))
@@ -37,6 +37,9 @@ BootWidget::BootWidget(QWidget* parent)
     m_closeTimer = new QTimer(this);
     connect(m_closeTimer, SIGNAL(timeout()), this, SLOT(TimeOut()));
     m_closeTimer->start(5000);
+    // The animation ends with the splash, however it ends (time-out, Escape):
+    // a running one would wake the program every frame for the whole run.
+    connect(this, &QDialog::finished, m_movie, &QMovie::stop);
 
     setCanGrad(false);
 }
@@ -51,7 +54,7 @@ BootWidget::~BootWidget()
 
 QString BootWidget::logFilePath()
 {
-    return QOvanUtil::getResourcePath() + QStringLiteral("/Log.txt");
+    return AppPaths::dataFile(AppPaths::DataFile::StartupLog);
 }
 
 bool BootWidget::writeLog(const QString& line)
@@ -68,5 +71,13 @@ bool BootWidget::writeLog(const QString& line)
 void BootWidget::TimeOut()
 {
     m_closeTimer->stop();
+    m_movie->stop();
     close();
+}
+
+void BootWidget::hideEvent(QHideEvent* event)
+{
+    m_movie->stop();
+    m_closeTimer->stop();
+    QImageDialog::hideEvent(event);
 }

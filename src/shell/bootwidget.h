@@ -1,5 +1,6 @@
 // The start-up splash: a frameless picture with a small animation that stays
-// on top and closes itself after five seconds.
+// on top and closes itself after five seconds. Its start-up log (Log.txt) is
+// a data file of the user's (AppPaths), not a file of the bundle.
 #ifndef REELKIT_BOOTWIDGET_H
 #define REELKIT_BOOTWIDGET_H
 
@@ -19,9 +20,14 @@ public:
     static QString logFilePath();
     QLabel* movieLabel() const { return m_movieLabel; }
     QTimer* closeTimer() const { return m_closeTimer; }
+    QMovie* movie() const { return m_movie; }
 
 public slots:
     void TimeOut();
+
+protected:
+    // The animation and the timer stop with the splash.
+    void hideEvent(QHideEvent* event) override;
 
 private:
     // Replaces the start-up log with one line; false when it cannot be written.

@@ -1,6 +1,6 @@
 #include "downloadheadwidget.h"
+#include "apppaths.h"
 
-#include "webaddress.h"
 #include "ui_downloadheadwidget.h"
 
 #include "csingleuserlog.h"
@@ -30,7 +30,7 @@ DownloadHeadWidget::DownloadHeadWidget(QWidget* parent)
     ui->setupUi(this);
     setMouseTracking(true);
 
-    m_imageBg.load(QOvanUtil::getResourcePath() + QStringLiteral("/image/btn_bg.png"));
+    m_imageBg.load(AppPaths::resource(QStringLiteral("/image/btn_bg.png")));
     const int height = m_imageBg.isNull() ? kFallbackHeight : m_imageBg.height();
     setMinimumHeight(height);
     setMaximumHeight(height);
@@ -48,7 +48,6 @@ DownloadHeadWidget::~DownloadHeadWidget()
 
 void DownloadHeadWidget::InitBtn()
 {
-    const QString image = QOvanUtil::getResourcePath();
     struct Tab {
         QTextImageButton* button;
         const char* picture;
@@ -62,13 +61,13 @@ void DownloadHeadWidget::InitBtn()
         {ui->m_btnDownLoading, "/image/button_count_downloading.png", m_downingCount, 117, kDownloading},
     };
     for (const Tab& tab : tabs) {
-        tab.button->setBtnImageAndText(image + QLatin1String(tab.picture), QString::number(tab.count));
+        tab.button->setBtnImageAndText(AppPaths::resource(QLatin1String(tab.picture)), QString::number(tab.count));
         tab.button->setTextPOS(tab.x, -2);
         tab.button->setObjectName(QLatin1String(tab.key));
     }
     ui->m_btnDownLoading->setEnabled(false);
     m_notEnableBtn = ui->m_btnDownLoading;
-    ui->m_btnPasteUrl->setBtnImage(image + QStringLiteral("/image/button_count_PasteURL.png"));
+    ui->m_btnPasteUrl->setBtnImage(AppPaths::resource(QStringLiteral("/image/button_count_PasteURL.png")));
 }
 
 void DownloadHeadWidget::InitConncet()
@@ -150,18 +149,6 @@ QTextImageButton* DownloadHeadWidget::tabButton(const QString& key) const
     return nullptr;
 }
 
-bool DownloadHeadWidget::isDownloadAddress(const QString& text)
-{
-    const QString address = text.trimmed();
-    if (address.isEmpty())
-        return false;
-    for (const QChar c : address) {
-        if (c.isSpace() || c.category() == QChar::Other_Control)
-            return false;
-    }
-    return isWebAddress(QUrl(address, QUrl::StrictMode));
-}
-
 void DownloadHeadWidget::activateTab(QTextImageButton* tab)
 {
     if (m_notEnableBtn)
@@ -174,12 +161,13 @@ void DownloadHeadWidget::OnPasteURL()
 {
     CSingleUserLog::getInstance()->AddUserLog(14001, false, 0, nullptr);
     m_clipboard = QApplication::clipboard();
-    // The clipboard is outside input: only a single http or https address,
-    // without the blanks around it, becomes a download task.
+    // The text goes to the Downloading page without the blanks around it; the
+    // page decides what it takes (web pages and RTMP streams) and
+    // says so when it refuses. Only an empty clipboard is refused here.
     const QString text = m_clipboard->text(QClipboard::Clipboard).trimmed();
-    if (!isDownloadAddress(text)) {
+    if (text.isEmpty()) {
         ShowMessage(tr("Please copy a link from the browser address bar and click \"Paste URL\" to add new download item."),
-                    tr("No links found in the clipboard"), 0x12);
+                    tr("No links found in the clipboard"), MSG_STYLE_ICON | MSG_ICON_WARNING);
         return;
     }
     emit emitAddDowningBar(text);

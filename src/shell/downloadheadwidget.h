@@ -35,10 +35,6 @@ public:
 
     void updateWidgetText();
 
-    // Whether a pasted text is an address the download pipeline takes: after
-    // trimming, an http or https address with a host.
-    static bool isDownloadAddress(const QString& text);
-
     QImageButton* pasteButton() const;
     QTextImageButton* tabButton(const QString& key) const;
 

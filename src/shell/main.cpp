@@ -16,6 +16,9 @@
 
 #include <curl/curl.h>
 
+#include <cstdio>
+#include <malloc.h>
+
 namespace {
 
 // The frameless window moves and resizes itself, which a Wayland compositor
@@ -48,8 +51,20 @@ int run(int argc, char* argv[])
     QGuiApplication::setFallbackSessionManagementEnabled(false);
 
     SingleInstance instance(SingleInstance::defaultKey());
-    if (!instance.start())
-        return 0;
+    if (!instance.start()) {
+        if (instance.outcome() == SingleInstance::Outcome::OtherAnswered)
+            return 0;
+        // Not silently: the user started the program and sees nothing.
+        std::fprintf(stderr,
+                     "Reelkit is already running for this user (lock %s), but it does not answer. "
+                     "If it is no longer running, remove that file and start again.\n",
+                     qPrintable(instance.lockPath()));
+        return 1;
+    }
+    // Lists an older build kept in the bundle move to the user's data folder
+    // (by the one running instance); a list that cannot be saved is told to
+    // the user once.
+    ShellStartup::prepareUserState();
 
     CSingleUserLog::getInstance()->AddUserLog(USER_LOG_APP_START, false, 0, nullptr);
     QNetworkProxyFactory::setUseSystemConfiguration(true);
@@ -88,6 +103,10 @@ int run(int argc, char* argv[])
 int main(int argc, char* argv[])
 {
     preferX11OnWayland();
+    // Each media file played starts a few decoding threads; with glibc's
+    // default of one memory arena per thread, memory they freed stays with
+    // the process, file after file. A few shared arenas keep it flat.
+    mallopt(M_ARENA_MAX, 4);
     curl_global_init(CURL_GLOBAL_ALL);
     const int rc = run(argc, argv);
     // Queued usage events are handed over while everything they need still exists.

@@ -1,10 +1,12 @@
 #include "mainwindow.h"
+#include "apppaths.h"
 #include "ui_mainwindow.h"
 
 #include "aboutdialog.h"
 #include "appsettings.h"
 #include "closetipdialog.h"
 #include "mainselectwidget.h"
+#include "picturecache.h"
 #include "playerwidget.h"
 #include "preferences.h"
 #include "preferencesdialog.h"
@@ -38,7 +40,7 @@ const int kZoneBand = 5;
 
 QString picture(const char* path)
 {
-    return QOvanUtil::getResourcePath() + QLatin1String(path);
+    return AppPaths::resource(QLatin1String(path));
 }
 
 bool preference(tagPreferencesDataType kind)
@@ -344,16 +346,20 @@ void MainWindow::OnBtnClose()
             m_closeTipDialog = new CloseTipDialog(this);
             connect(m_closeTipDialog, &CloseTipDialog::emitResult, this, &MainWindow::CloseWind);
         }
-        if (!canHideToTray()) {
+        auto* toTray = m_closeTipDialog->findChild<QRadioButton*>(QStringLiteral("m_btnRadioMin"));
+        auto* exit = m_closeTipDialog->findChild<QRadioButton*>(QStringLiteral("m_btnRadioExit"));
+        if (toTray && exit && !canHideToTray()) {
             // Without a tray the window could not come back from it: the
-            // question offers only what closing will do.
-            auto* toTray = m_closeTipDialog->findChild<QRadioButton*>(QStringLiteral("m_btnRadioMin"));
-            auto* exit = m_closeTipDialog->findChild<QRadioButton*>(QStringLiteral("m_btnRadioExit"));
-            if (toTray && exit) {
-                exit->setChecked(true);
-                toTray->setEnabled(false);
-                toTray->setToolTip(tr("No system tray is available on this desktop."));
-            }
+            // question offers only what closing will do (and stores no choice
+            // of tray or exit).
+            exit->setChecked(true);
+            toTray->setEnabled(false);
+            toTray->setToolTip(tr("No system tray is available on this desktop."));
+        } else if (toTray && exit && !toTray->isEnabled()) {
+            // The tray has come since: the stored choice is offered again.
+            toTray->setEnabled(true);
+            toTray->setToolTip(QString());
+            (preference(KEY_CLOSE_TO_TRAY) ? toTray : exit)->setChecked(true);
         }
         m_closeTipDialog->show();
         m_closeTipDialog->raise();
@@ -455,15 +461,15 @@ void MainWindow::paintEvent(QPaintEvent*)
     painter.fillRect(QRect(0, 5, 2, h - 10), border);
     painter.fillRect(QRect(w - 2, 5, 2, h - 10), border);
 
-    const QImage top(picture("/image/main_Top.png"));
+    const QImage top = PictureCache::image(picture("/image/main_Top.png"));
     if (!top.isNull()) {
         const int bandBottom = ui->m_btnOnline->y() + ui->m_btnOnline->height() - 1;
         painter.drawImage(QRect(0, 0, w, bandBottom + 1), top);
     }
-    const QImage foot(picture("/image/main_foot.png"));
+    const QImage foot = PictureCache::image(picture("/image/main_foot.png"));
     if (!foot.isNull())
         painter.drawImage(QRect(0, h - foot.height(), w, foot.height()), foot);
-    const QImage corner(picture("/image/bottomright.png"));
+    const QImage corner = PictureCache::image(picture("/image/bottomright.png"));
     if (!corner.isNull())
         painter.drawImage(QPoint(w - 1 - corner.width(), h - 2 - corner.height()), corner);
 

@@ -1,6 +1,8 @@
 #include "pasteurlwidget.h"
+#include "apppaths.h"
 #include "ui_pasteurlwidget.h"
 
+#include "picturecache.h"
 #include "qovanutil.h"
 
 #include <QAction>
@@ -45,7 +47,7 @@ PasteURLWidget::~PasteURLWidget()
 
 QString PasteURLWidget::downloadingBackground()
 {
-    return QOvanUtil::getResourcePath() + QOvanUtil::Update() + QStringLiteral("/image/bg_main_downloading.png");
+    return AppPaths::resource(QStringLiteral("/image/bg_main_downloading.png"));
 }
 
 QLabel* PasteURLWidget::headingLabel() const { return ui->m_labTwoWay; }
@@ -112,10 +114,10 @@ void PasteURLWidget::setBackgroundImage(QString key)
         m_bgImagePath = downloadingBackground();
         setHiddenCenterLabel(false);
     } else if (key == QLatin1String("Downloaded")) {
-        m_bgImagePath = QOvanUtil::getResourcePath() + QStringLiteral("/image/bg_downloaded.png");
+        m_bgImagePath = AppPaths::resource(QStringLiteral("/image/bg_downloaded.png"));
         setHiddenCenterLabel(true);
     } else if (key == QLatin1String("Converted")) {
-        m_bgImagePath = QOvanUtil::getResourcePath() + QStringLiteral("/image/bg_Converted.png");
+        m_bgImagePath = AppPaths::resource(QStringLiteral("/image/bg_Converted.png"));
         setHiddenCenterLabel(true);
     }
     repaint();
@@ -165,7 +167,7 @@ void PasteURLWidget::enterEvent(QEvent* event)
 
 void PasteURLWidget::paintEvent(QPaintEvent*)
 {
-    const QImage picture(m_bgImagePath);
+    const QImage picture = PictureCache::image(m_bgImagePath);
     if (picture.isNull())
         return;
     QPainter painter(this);

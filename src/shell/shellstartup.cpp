@@ -1,6 +1,13 @@
 #include "shellstartup.h"
 
 #include "appsettings.h"
+#include "apppaths.h"
+#include "listfilestore.h"
+#include "qmessagedlg.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 
 #include <QDesktopServices>
 #include <QSettings>
@@ -33,6 +40,23 @@ bool checkFirstRun(QSettings& marker)
     if (!welcome.isEmpty())
         QDesktopServices::openUrl(QUrl(welcome));
     return true;
+}
+
+QString writeFailureMessage(const QString& path)
+{
+    return QCoreApplication::translate("ShellStartup",
+                                       "Reelkit cannot save its lists in \"%1\". Changes made from now on will be lost "
+                                       "when the program ends. Please check that the folder can be written and has "
+                                       "free space.")
+        .arg(QDir::toNativeSeparators(QFileInfo(path).absolutePath()));
+}
+
+void prepareUserState()
+{
+    AppPaths::migrateFromResources();
+    ListFileStore::setWriteFailureHandler([](const QString& path) {
+        ShowMessage(writeFailureMessage(path), QString(), MSG_STYLE_ICON | MSG_ICON_WARNING);
+    });
 }
 
 } // namespace ShellStartup

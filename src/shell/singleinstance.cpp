@@ -1,6 +1,6 @@
 #include "singleinstance.h"
 
-#include "qovanutil.h"
+#include "apppaths.h"
 
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
@@ -15,6 +15,14 @@
 
 namespace {
 const QByteArray kShowRequest = "show\n";
+// How long a start asks a running instance before giving up on it.
+const int kAnswerWaitMs = 5000;
+int s_answerWaitMs = kAnswerWaitMs;
+}
+
+void SingleInstance::setAnswerWaitForTesting(int msec)
+{
+    s_answerWaitMs = msec > 0 ? msec : kAnswerWaitMs;
 }
 
 SingleInstance::SingleInstance(const QString& key, QObject* parent)
@@ -36,7 +44,8 @@ SingleInstance::~SingleInstance()
 
 QString SingleInstance::defaultKey()
 {
-    return QDir(QOvanUtil::getResourcePath()).canonicalPath() + QLatin1Char('|') + QOvanUtil::getResourcePath();
+    const QString dir = AppPaths::dataDir();
+    return QDir(dir).canonicalPath() + QLatin1Char('|') + dir;
 }
 
 bool SingleInstance::start()
@@ -44,16 +53,35 @@ bool SingleInstance::start()
     m_lock = new QLockFile(lockPath());
     // Held for the whole run; only a lock whose process is gone is stale.
     m_lock->setStaleLockTime(0);
-    if (!m_lock->tryLock(0)) {
-        if (m_lock->error() == QLockFile::LockFailedError) {
-            if (!notifyRunning())
-                qWarning("single instance: the running program does not answer");
+    for (int attempt = 0;; ++attempt) {
+        if (m_lock->tryLock(0))
+            break;
+        if (m_lock->error() != QLockFile::LockFailedError) {
+            // The folder cannot hold a lock: run without the guard rather than not at all.
+            qWarning("single instance: cannot create %s", qPrintable(lockPath()));
+            m_outcome = Outcome::Running;
+            return true;
+        }
+        qint64 pid = 0;
+        QString host;
+        QString app;
+        // A lock that names nobody (left empty or cut short by a crash or a
+        // full disk) cannot tell whether its owner lives: only the socket can.
+        const bool readable = m_lock->getLockInfo(&pid, &host, &app);
+        if (notifyRunning(s_answerWaitMs)) {
+            m_outcome = Outcome::OtherAnswered;
             return false;
         }
-        // The folder cannot hold a lock: run without the guard rather than not at all.
-        qWarning("single instance: cannot create %s", qPrintable(lockPath()));
-        return true;
+        if (!readable && attempt == 0) {
+            qWarning("single instance: removing the unreadable lock %s that nobody answers for",
+                     qPrintable(lockPath()));
+            m_lock->removeStaleLockFile();
+            continue;
+        }
+        m_outcome = Outcome::OtherSilent;
+        return false;
     }
+    m_outcome = Outcome::Running;
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     QLocalServer::removeServer(socketPath());
@@ -66,10 +94,10 @@ bool SingleInstance::start()
     return true;
 }
 
-bool SingleInstance::notifyRunning()
+bool SingleInstance::notifyRunning(int msec)
 {
     // The running program may still be starting: try for a few seconds.
-    QDeadlineTimer deadline(5000);
+    QDeadlineTimer deadline(msec);
     while (!deadline.hasExpired()) {
         QLocalSocket socket;
         socket.connectToServer(socketPath());

@@ -1,4 +1,5 @@
 #include "videositesdialog.h"
+#include "apppaths.h"
 #include "ui_videositesdialog.h"
 
 #include "appsettings.h"
@@ -11,8 +12,8 @@ VideoSitesDialog::VideoSitesDialog(QWidget* parent)
     , ui(new Ui::VideoSitesDialog)
 {
     ui->setupUi(this);
-    ui->m_btnClose->setBtnImage(QOvanUtil::getResourcePath() + QStringLiteral("/image/button_close.png"));
-    SetImageBackgroud(QOvanUtil::getResourcePath() + QStringLiteral("/image/supported_video_sites_BG.png"));
+    ui->m_btnClose->setBtnImage(AppPaths::resource(QStringLiteral("/image/button_close.png")));
+    SetImageBackgroud(AppPaths::resource(QStringLiteral("/image/supported_video_sites_BG.png")));
     connect(ui->m_btnClose, SIGNAL(clicked()), this, SLOT(close()));
     ui->m_btnClose->move(10, 8);
     ui->m_title->setAlignment(Qt::AlignCenter);

@@ -15,7 +15,7 @@ namespace RecordingLog {
 inline QMutex s_lock;
 inline QList<int> s_events;
 
-class Log : public ISoftwareLog
+class Log final : public ISoftwareLog
 {
 public:
     int SendUserLog(int code, int, const char*, int, int, int, const char*, const char*, int, int) override

@@ -1,5 +1,6 @@
 #include "testenv.h"
 
+#include "apppaths.h"
 #include "qovanutil.h"
 
 #include <QCoreApplication>
@@ -80,6 +81,15 @@ QString freshResources()
     if (bundle.exists(QStringLiteral("format.xml")))
         QFile::copy(bundle.filePath(QStringLiteral("format.xml")), dir + QStringLiteral("/format.xml"));
     QOvanUtil::setResourcePathForTesting(dir);
+    freshDataDir();
+    return dir;
+}
+
+QString freshDataDir()
+{
+    const QString dir = home() + QStringLiteral("/Data-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    QDir().mkpath(dir);
+    AppPaths::setDataDirForTesting(dir);
     return dir;
 }
 

@@ -7,8 +7,9 @@
 
 // Test process set-up: every test runs with a temporary HOME and XDG folders
 // (so the real settings store and user folders are never touched), the
-// offscreen platform unless another one is chosen, and a resources folder of its
-// own that sees the bundle's pictures but writes its list files elsewhere.
+// offscreen platform unless another one is chosen, a resources folder of its
+// own that sees the bundle's pictures, and a data folder of its own inside
+// the temporary home for the list files (AppPaths).
 namespace TestEnv {
 
 // Called before the application object exists (REELKIT_TEST_MAIN does it).
@@ -20,7 +21,11 @@ void prepareApplication();
 QString home();
 // A fresh resources folder (inside the temporary home) linking the bundle's
 // picture folders, catalogue and conversion program; QOvanUtil points at it.
+// It also starts a fresh data folder (freshDataDir()).
 QString freshResources();
+// A fresh, empty per-user data folder inside the temporary home, where the
+// program's list files and start-up log go; AppPaths points at it.
+QString freshDataDir();
 // The bundle's own resources folder (read it, never write it).
 QString bundleResources();
 // The source tree.

@@ -326,7 +326,12 @@ QImage paintFrame(const PictureRow& row, int frame, int fw)
         p.setPen(Qt::NoPen);
         p.setBrush(fill);
         p.drawRoundedRect(r.adjusted(0, 0, 0, radius), radius, radius);
-        drawGlyph(p, glyph, r, state == 2 ? base : Qt::white);
+        drawGlyph(p, glyph, r, state == 2 ? base : state == 3 ? option(row, "glyph3color", Qt::white) : QColor(Qt::white));
+    } else if (look == QLatin1String("star")) {
+        // A favourite mark: off, off under the pointer, on, disabled.
+        const QColor c = state == 2 ? option(row, "oncolor", QColor(240, 176, 32)) : state == 1 ? kTeal
+            : state == 3 ? kGrey : QColor(190, 200, 202);
+        drawGlyph(p, QStringLiteral("star"), r, c);
     } else if (look == QLatin1String("check")) {
         // Check box / radio: unticked frames then ticked frames, or one frame per state.
         const bool ticked = row.options.value(QStringLiteral("ticked")) == QLatin1String("1");

@@ -19,7 +19,6 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 
 namespace {
 
@@ -115,6 +114,9 @@ struct DownloadingAnalyThread::Job
     int state = -1;
     QList<unsigned long> sizes;
     bool joinSucceeded = false;
+    // The join's output is final (set under the lock, never after a cancel):
+    // from then on a cancel no longer undoes it.
+    bool committed = false;
 
     ~Job()
     {
@@ -319,6 +321,27 @@ bool joinByList(IVideoPlugins* plugins, const QString& output, const QStringList
     return rc == 0;
 }
 
+// A join becomes final only when no cancel came first; a cancelled join
+// leaves the pieces and the output as they were before it began.
+bool commitJoin(const JobPtr& job)
+{
+    QMutexLocker l(&job->lock);
+    if (job->cancelled)
+        return false;
+    job->committed = true;
+    return true;
+}
+
+// The merge made the output new (it never replaces a file): a cancel that came
+// meanwhile takes it away again, and the pieces stay for the next run.
+bool commitMerged(const JobPtr& job, const QString& output)
+{
+    if (commitJoin(job))
+        return true;
+    QFile::remove(output);
+    return false;
+}
+
 void removePieces(const QString& output, const QStringList& pieces)
 {
     for (const QString& piece : pieces) {
@@ -339,9 +362,15 @@ bool joinPieces(const JobPtr& job)
         if (!QFileInfo::exists(piece))
             return false;
         if (samePath(piece, output))
-            return true;
+            return commitJoin(job);
+        // The move and the decision are one step under the job's lock, so a
+        // cancel comes either before it (nothing moved) or after (final).
+        QMutexLocker l(&job->lock);
+        if (job->cancelled)
+            return false;
         // An existing output is never replaced: rename refuses, and the piece stays.
-        return QFile::rename(piece, output);
+        job->committed = QFile::rename(piece, output);
+        return job->committed;
     }
     if (!plugins)
         return false;
@@ -355,12 +384,18 @@ bool joinPieces(const JobPtr& job)
         const int rc = plugins->MergeFiles(output.toUtf8().constData(), pieces.at(0).toUtf8().constData(),
                                            pieces.at(1).toUtf8().constData(), mediaType);
         if (rc == 0) {
+            if (!commitMerged(job, output))
+                return false;
             removePieces(output, pieces);
             return true;
         }
     }
+    if (job->isCancelled())
+        return false;
     if (!joinByList(plugins, output, pieces, mediaType))
         return false; // the pieces stay for another try
+    if (!commitMerged(job, output))
+        return false;
     removePieces(output, pieces);
     return true;
 }
@@ -401,11 +436,17 @@ DownloadingAnalyThread::~DownloadingAnalyThread()
 
 void DownloadingAnalyThread::registerMetaTypes()
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
+    // Once per process (a function's static is made once, whichever thread comes first).
+    static const bool registered = [] {
         qRegisterMetaType<VideoInfo*>("VideoInfo*");
         qRegisterMetaType<QList<unsigned long>>("QList<unsigned long>");
-    });
+        // Made on the thread of the first worker (the GUI thread); every run's
+        // end is announced through it.
+        runEvents();
+        QUtilThread::setRunEndedHook([] { emit DownloadingAnalyThread::runEvents()->runEnded(); });
+        return true;
+    }();
+    Q_UNUSED(registered);
 }
 
 void DownloadingAnalyThread::setPluginsForTesting(IVideoPlugins* plugins)
@@ -491,6 +532,30 @@ void DownloadingAnalyThread::Cancel()
     CancelAnalyze(m_job.get()); // a transfer of the analysis ends now, not at its time limit
 }
 
+bool DownloadingAnalyThread::cancelJoin()
+{
+    if (!m_job || !m_job->joinMode)
+        return false;
+    bool committed;
+    {
+        QMutexLocker l(&m_job->lock);
+        committed = m_job->committed;
+        if (!committed) {
+            m_job->cancelled = true;
+            m_job->changed.wakeAll();
+        }
+    }
+    return committed;
+}
+
+bool DownloadingAnalyThread::isJoining() const
+{
+    if (!m_job || !m_job->joinMode)
+        return false;
+    QMutexLocker l(&m_job->lock);
+    return !m_job->cancelled && m_job->owner != nullptr;
+}
+
 void DownloadingAnalyThread::setLoginInfo(QString userName, QString password)
 {
     if (!m_job) {
@@ -569,6 +634,12 @@ std::function<void()> DownloadingAnalyThread::PrepareRun()
         job.reset();
         mark.reset();
     };
+}
+
+WorkerRunEvents* DownloadingAnalyThread::runEvents()
+{
+    static WorkerRunEvents* s_events = new WorkerRunEvents;
+    return s_events;
 }
 
 int DownloadingAnalyThread::RunningJobs()

@@ -26,6 +26,16 @@
 
 #include <memory>
 
+// Tells that a run of some worker has ended (its worker's IsRunning() is
+// false by then). Emitted on the run's thread: connect with
+// Qt::QueuedConnection.
+class WorkerRunEvents : public QObject
+{
+    Q_OBJECT
+signals:
+    void runEnded();
+};
+
 class DownloadingAnalyThread : public QObject, public QUtilThread
 {
     Q_OBJECT
@@ -47,6 +57,14 @@ public:
     // The current run stops as soon as it can (a login request pending is
     // answered as cancelled) and reports nothing.
     void Cancel();
+    // Quitting during a join: a join whose output is final already (the
+    // pieces are then being removed) is left to finish and true comes back,
+    // the caller counting the task as finished; otherwise the join is
+    // cancelled, reports nothing, and leaves the pieces and the output as they
+    // were before it began (false). False also when no join runs.
+    bool cancelJoin();
+    // A join of this worker runs and has not reported yet.
+    bool isJoining() const;
 
     // The answer to showLoginDlg(): the user name and password typed. Two empty
     // strings count as a cancelled login. An answer while no request of the
@@ -62,6 +80,9 @@ public:
 
     // Runs of every worker still going on, also those whose worker is gone.
     static int RunningJobs();
+    // The ends of the workers' runs, for whoever keeps workers until their
+    // runs have ended (the task reaper). Lives until the process ends.
+    static WorkerRunEvents* runEvents();
     // Shutdown: waits at most msecs (processing events) until no run is left,
     // so that the libraries they use can be shut down after them.
     static bool WaitForAllJobs(int msecs);
@@ -74,6 +95,8 @@ public:
 signals:
     // The site wants a login; emitted on the run's thread.
     void showLoginDlg();
+    // Declared for receivers of the start of an analysis; not sent.
+    void emitbeginAnaly();
     // The outcome of a join: true when the output file holds every piece.
     void emitCombinFinish(bool success);
     // The outcome of an analysis: the record (now the receiver's, to be given

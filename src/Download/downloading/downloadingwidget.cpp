@@ -2,14 +2,14 @@
 
 #include "webaddress.h"
 
+#include "apppaths.h"
 #include "csingleuserlog.h"
-#include "deletetipdialog.h"
 #include "downloadtaskrecord.h"
-#include "preferences.h"
+#include "listpageparts.h"
+#include "picturecache.h"
 #include "qimagedialog.h"
 #include "qmessagedlg.h"
 #include "qovanutil.h"
-#include "scrollbar.h"
 #include "tasklistwriter.h"
 #include "taskreaper.h"
 #include "ui_downloadingwidget.h"
@@ -19,25 +19,29 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCursor>
+#include <QDebug>
 #include <QDesktopServices>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QEvent>
 #include <QFile>
 #include <QMenu>
 #include <QPainter>
 #include <QScreen>
+#include <QSet>
 #include <QTimer>
 #include <QUrl>
 
 namespace {
 
-// How long quitting waits for the transfers to stop before the tasks are
-// stored as they stand.
-const int kExitWaitMs = 5000;
+// How long quitting waits for the transfers to stop and the joins to end
+// before the tasks are stored as they stand.
+const int kDefaultExitWaitMs = 5000;
+int s_exitWaitMs = kDefaultExitWaitMs;
 
 QString taskListPath()
 {
-    return QOvanUtil::getResourcePath() + QStringLiteral("/downloadTaskList.xml");
+    return AppPaths::dataFile(AppPaths::DataFile::DownloadTaskList);
 }
 
 // Page addresses the pipeline takes: web pages and RTMP streams. A usable
@@ -47,6 +51,12 @@ QString acceptedAddress(const QString& text)
 {
     if (text.isEmpty())
         return QString();
+    // Several lines are several addresses, not one: refused like any text
+    // holding a control character.
+    for (const QChar c : text) {
+        if (c.category() == QChar::Other_Control)
+            return QString();
+    }
     const QUrl strict(text, QUrl::StrictMode);
     const QUrl url = strict.isValid() ? strict : QUrl(text, QUrl::TolerantMode);
     if (!url.isValid() || url.host().isEmpty())
@@ -66,20 +76,7 @@ DownloadingWidget::DownloadingWidget(QWidget* parent)
     if (objectName().isEmpty())
         setObjectName(QStringLiteral("DownloadingWidget"));
     ui->setupUi(this);
-    ui->scrollArea->setFrameShape(QFrame::NoFrame);
-    QPalette pal = ui->m_scrollAreaWidget->palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    ui->m_scrollAreaWidget->setPalette(pal);
-    ui->m_scrollAreaWidget->setAutoFillBackground(true);
-
-    const QString res = QOvanUtil::getResourcePath();
-    ScrollBar* bar = new ScrollBar();
-    bar->setImageBackground(res + QStringLiteral("/image/Slider.png"));
-    bar->setImageDownallow(res + QStringLiteral("/image/btn_down.png"));
-    bar->setImageSlider(res + QStringLiteral("/image/scroll_Slider.png"));
-    bar->setImageSliderMiddle(res + QStringLiteral("/image/Slider_middle.png"));
-    bar->setImageUpallow(res + QStringLiteral("/image/btn_up.png"));
-    ui->scrollArea->setVerticalScrollBar(bar);
+    ListPageParts::dressListArea(ui->scrollArea, ui->m_scrollAreaWidget);
 
     m_writer = new TaskListWriter(taskListPath());
     m_saveTimer = new QTimer(this);
@@ -114,11 +111,10 @@ void DownloadingWidget::InitContrl()
     ui->m_scrollAreaWidget->setLayout(ui->m_progerssLayout);
     ui->verticalLayoutWidget->hide();
     ui->verticalLayoutWidget_2->hide();
-    const QString res = QOvanUtil::getResourcePath();
-    ui->m_btnBigDisplay->setBtnImage(res + QStringLiteral("/image/lliebiao_btn.png"));
-    ui->m_btnSmallDisplay->setBtnImage(res + QStringLiteral("/image/lliebiao2_btn.png"));
-    ui->m_btnPauseAll->setBtnImage(res + QStringLiteral("/image/button_pause_all.png"));
-    ui->m_btnResumeAll->setBtnImage(res + QStringLiteral("/image/button_resume_all.png"));
+    ui->m_btnBigDisplay->setBtnImage(AppPaths::resource(QStringLiteral("/image/lliebiao_btn.png")));
+    ui->m_btnSmallDisplay->setBtnImage(AppPaths::resource(QStringLiteral("/image/lliebiao2_btn.png")));
+    ui->m_btnPauseAll->setBtnImage(AppPaths::resource(QStringLiteral("/image/button_pause_all.png")));
+    ui->m_btnResumeAll->setBtnImage(AppPaths::resource(QStringLiteral("/image/button_resume_all.png")));
     ui->m_btnBigDisplay->setEnabled(false);
     // Texts drawn over the pictures keep one size whatever the desktop's font.
     ui->m_btnPauseAll->setFontSize(9);
@@ -218,10 +214,21 @@ void DownloadingWidget::InitDownloadTask()
 {
     DownloadTaskRecord record(taskListPath());
     const int count = record.GetDownloadTaskListCount();
+    QSet<QString> restored;
     for (int i = 0; i < count; ++i) {
         const tagDownloadTask task = record.GetDownloadTaskInfo(i);
-        if (task.url.isEmpty())
+        if (task.url.isEmpty()) {
+            // Nothing to analyse again or to find it by: the row could only fail.
+            qWarning().noquote() << "downloadTaskList: entry" << i << "left out: it has no page address";
             continue;
+        }
+        // The list is outside input: one row per page address, as the page
+        // itself allows (a second entry would set two rows on one file). A
+        // row whose output another row holds is analysed again (the row
+        // checks its stored paths).
+        if (restored.contains(task.url))
+            continue;
+        restored.insert(task.url);
         VideoProgressBar* bar = makeBar();
         bar->InitTaskStruct(task);
     }
@@ -236,12 +243,12 @@ void DownloadingWidget::AddDowningBar(QString url)
     const QString address = acceptedAddress(url.trimmed());
     if (address.isEmpty()) {
         ShowMessage(tr("This is not a video page address. Please copy an address that starts with http:// or https://."),
-                    QString(), 0x12);
+                    QString(), MSG_STYLE_ICON | MSG_ICON_WARNING);
         return;
     }
     for (VideoProgressBar* bar : qAsConst(m_barList)) {
         if (bar->getURL() == address) {
-            ShowMessage(tr("This task has been in the download list!"), QString(), 0x12);
+            ShowMessage(tr("This task has been in the download list!"), QString(), MSG_STYLE_ICON | MSG_ICON_WARNING);
             return;
         }
     }
@@ -258,12 +265,11 @@ void DownloadingWidget::AddDowningBar(QString url)
 
 void DownloadingWidget::showAddedToast()
 {
-    const QString res = QOvanUtil::getResourcePath() + QOvanUtil::Update();
     QImageDialog* toast = QImageDialog::GetSingle(this);
     toast->setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
-    toast->SetImageBackgroud(res + QStringLiteral("/image/bg_message_size_small.png"));
+    toast->SetImageBackgroud(AppPaths::resource(QStringLiteral("/image/bg_message_size_small.png")));
     toast->setLabMessage(tr("<body><span style='color: rgb(36, 134, 147)'>The new task has been added to download queue successfully!</span></body>"));
-    toast->setIconImage(res + QStringLiteral("/image/ico_right.png"));
+    toast->setIconImage(AppPaths::resource(QStringLiteral("/image/ico_right.png")));
     toast->activateWindow();
     toast->show();
     QRect desktop;
@@ -304,12 +310,18 @@ bool DownloadingWidget::flushTaskList(int msec)
     return m_writer->flush(msec);
 }
 
+void DownloadingWidget::setExitWaitForTesting(int msec)
+{
+    s_exitWaitMs = msec > 0 ? msec : kDefaultExitWaitMs;
+}
+
 bool DownloadingWidget::MainWindowExit()
 {
+    const int kExitWaitMs = s_exitWaitMs;
     for (VideoProgressBar* bar : qAsConst(m_barList)) {
         if (bar->getIsRtmpDownload()) {
             const int answer = ShowMessage(tr("Some of the tasks do not support breakpoint continuingly, which may cause download failure if you stop halfway . Are you sure you want to quit?"),
-                                           tr("warning"), 0x400);
+                                           tr("warning"), MSG_STYLE_YES_NO);
             if (answer != QMessageBox::Yes)
                 return false;
             break;
@@ -327,6 +339,28 @@ bool DownloadingWidget::MainWindowExit()
         IDownload* d = bar->downloader();
         if (d && d->isRunning())
             d->wait(qMax<qint64>(1, kExitWaitMs - clock.elapsed()));
+    }
+    // A join that has begun finishes and is listed as finished (its row
+    // reports while events are processed here), or, when the time is up, it
+    // is cancelled and leaves the pieces and the output as they were. Never
+    // are both gone.
+    auto anyJoining = [this]() {
+        for (VideoProgressBar* bar : qAsConst(m_barList))
+            if (bar->isJoining())
+                return true;
+        return false;
+    };
+    while (anyJoining() && clock.elapsed() < kExitWaitMs) {
+        QEventLoop pause;
+        QTimer::singleShot(20, &pause, &QEventLoop::quit);
+        pause.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    const QList<VideoProgressBar*> bars = m_barList;
+    for (VideoProgressBar* bar : bars) {
+        if (m_barList.contains(bar) && bar->settleJoinAtExit()) {
+            emit emitOkBarInfo(bar->outputPath(), bar->getURL());
+            takeBar(bar);
+        }
     }
     TaskReaper::instance()->waitAll(int(qMax<qint64>(1, kExitWaitMs - clock.elapsed())));
     saveTaskList();
@@ -455,12 +489,8 @@ void DownloadingWidget::OnActionDelete()
 {
     if (!m_currentBar || !m_barList.contains(m_currentBar))
         return;
-    if (Preferences::Instance()->GetUserPreferences(KEY_SHOW_DELETE_TIP).toBool()) {
-        DeleteTipDialog tip;
-        tip.SetDeleteCount(1);
-        if (tip.exec() == 0)
-            return;
-    }
+    if (!ListPageParts::confirmDelete(1))
+        return;
     ActionDeleteBar();
 }
 
@@ -478,12 +508,8 @@ void DownloadingWidget::ActionDeleteBar()
 
 void DownloadingWidget::OnActionDeleteALL()
 {
-    if (Preferences::Instance()->GetUserPreferences(KEY_SHOW_DELETE_TIP).toBool()) {
-        DeleteTipDialog tip;
-        tip.SetDeleteCount(m_barList.size());
-        if (tip.exec() == 0)
-            return;
-    }
+    if (!ListPageParts::confirmDelete(m_barList.size()))
+        return;
     ActionDeleteALL();
 }
 
@@ -525,7 +551,7 @@ void DownloadingWidget::enterEvent(QEvent* event)
 
 void DownloadingWidget::paintEvent(QPaintEvent*)
 {
-    const QImage foot(QOvanUtil::getResourcePath() + QStringLiteral("/image/FOOT_2.png"));
+    const QImage foot = PictureCache::image(AppPaths::resource(QStringLiteral("/image/FOOT_2.png")));
     if (foot.isNull())
         return;
     QPainter p(this);

@@ -31,6 +31,9 @@ public:
     // At quit: may ask whether to quit (false: nothing was changed); otherwise
     // stops every row, saves every task and returns true.
     bool MainWindowExit();
+    // Tests shorten how long quitting waits for transfers and joins
+    // (milliseconds; 0 restores the default of 5 s).
+    static void setExitWaitForTesting(int msec);
 
     // The rows in display order (for the shell and tests; the page owns them).
     QList<VideoProgressBar*> bars() const { return m_barList; }

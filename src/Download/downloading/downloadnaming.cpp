@@ -1,11 +1,13 @@
 #include "downloadnaming.h"
 
 #include "pathrules.h"
+#include "preferences.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
+#include <QSettings>
 
 namespace {
 
@@ -113,6 +115,139 @@ bool isPieceFileOf(const QString& path, const QString& output)
     const NameParts p = split(path);
     const NameParts o = split(output);
     return p.dir == o.dir && p.ext == o.ext && isPieceBase(p.base, o.base);
+}
+
+QString pieceFileName(const QString& output, int number)
+{
+    const QFileInfo out(output);
+    const QString folder = out.absolutePath();
+    const QString base = out.completeBaseName();
+    const QString suffix = out.suffix();
+    return suffix.isEmpty() ? QStringLiteral("%1/%2_%3").arg(folder, base).arg(number)
+                            : QStringLiteral("%1/%2_%3.%4").arg(folder, base).arg(number).arg(suffix);
+}
+
+namespace {
+
+const char kFoldersGroup[] = "DownloadFolders";
+const int kMaxRememberedFolders = 20;
+
+QSettings& folderStore()
+{
+    // The store of the first-run marker: the program's own settings, not a list file.
+    static QSettings s_store(QStringLiteral("Lumenforge"), QStringLiteral("Reelkit"));
+    return s_store;
+}
+
+// Something at path, a dangling link included.
+bool present(const QString& path)
+{
+    const QFileInfo fi(path);
+    return fi.exists() || fi.isSymLink();
+}
+
+// Nothing, or a regular file that is not a link.
+bool plainFileOrNothing(const QString& path)
+{
+    const QFileInfo fi(path);
+    if (fi.isSymLink())
+        return false;
+    return !fi.exists() || fi.isFile();
+}
+
+bool hasControlCharacter(const QString& text)
+{
+    for (const QChar c : text)
+        if (c.category() == QChar::Other_Control || c.unicode() == 0x7f)
+            return true;
+    return false;
+}
+
+bool refuse(QString* why, const QString& text)
+{
+    if (why)
+        *why = text;
+    return false;
+}
+
+} // namespace
+
+QStringList trustedDownloadFolders()
+{
+    QStringList folders;
+    const QString preferred = Preferences::Instance()->GetUserPreferences(KEY_DOWNLOAD_PATH).toString();
+    if (!preferred.isEmpty())
+        folders << preferred;
+    folderStore().sync();
+    folders << folderStore().value(QLatin1String(kFoldersGroup)).toStringList();
+    folders.removeDuplicates();
+    return folders;
+}
+
+void rememberDownloadFolder(const QString& folder)
+{
+    if (folder.isEmpty() || !QDir::isAbsolutePath(folder))
+        return;
+    const QString clean = QDir::cleanPath(folder);
+    QStringList folders = folderStore().value(QLatin1String(kFoldersGroup)).toStringList();
+    folders.removeAll(clean);
+    folders.prepend(clean);
+    while (folders.size() > kMaxRememberedFolders)
+        folders.removeLast();
+    folderStore().setValue(QLatin1String(kFoldersGroup), folders);
+    folderStore().sync();
+}
+
+bool acceptStoredPaths(const QString& output, QStringList* pieces, const QStringList& folders, QString* why)
+{
+    if (output.isEmpty() || !QDir::isAbsolutePath(output) || QDir::cleanPath(output) != output
+        || hasControlCharacter(output))
+        return refuse(why, QStringLiteral("the output path is not a cleaned absolute path"));
+    const QFileInfo out(output);
+    const QString name = out.fileName();
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        return refuse(why, QStringLiteral("the output has no file name"));
+    // The folder, as the disk sees it, must be one the tasks write into.
+    const QString realFolder = QDir(out.absolutePath()).canonicalPath();
+    bool inside = false;
+    for (const QString& f : folders) {
+        const QString real = QDir(f).canonicalPath();
+        if (!realFolder.isEmpty() && real == realFolder) {
+            inside = true;
+            break;
+        }
+    }
+    if (!inside)
+        return refuse(why, QStringLiteral("the output is outside the download folders"));
+    if (!plainFileOrNothing(output))
+        return refuse(why, QStringLiteral("the output is a link or not a regular file"));
+    if (pieces->isEmpty())
+        return refuse(why, QStringLiteral("no pieces"));
+
+    QStringList resolved;
+    const bool direct = pieces->size() == 1;
+    for (int i = 0; i < pieces->size(); ++i) {
+        QString piece = pieces->at(i);
+        if (hasControlCharacter(piece) || piece.isEmpty())
+            return refuse(why, QStringLiteral("a piece path is empty or holds a control character"));
+        // A plain file name lies in the output's folder.
+        if (!piece.contains(QLatin1Char('/')))
+            piece = out.absolutePath() + QLatin1Char('/') + piece;
+        if (!QDir::isAbsolutePath(piece) || QDir::cleanPath(piece) != piece)
+            return refuse(why, QStringLiteral("a piece path is not a cleaned path"));
+        const bool isOutput = piece == output;
+        if (!(direct && isOutput) && piece != pieceFileName(output, i + 1))
+            return refuse(why, QStringLiteral("a piece is not a piece file of the output"));
+        if (!plainFileOrNothing(piece))
+            return refuse(why, QStringLiteral("a piece is a link or not a regular file"));
+        resolved << piece;
+    }
+    // The join never replaces a file: an output beside separate pieces is
+    // somebody else's (or a join already done), not this task's to resume.
+    if (!(direct && resolved.first() == output) && present(output))
+        return refuse(why, QStringLiteral("the output exists beside its pieces"));
+    *pieces = resolved;
+    return true;
 }
 
 } // namespace DownloadNaming

@@ -29,6 +29,30 @@ QString uniqueOutputPath(const QString& folder, const QString& title, const QStr
 // Whether path is one of the piece files "<base>_<k>.<ext>" of the output.
 bool isPieceFileOf(const QString& path, const QString& output);
 
+// The piece file the HTTP downloader uses for piece number (from 1) of the
+// output: "<folder>/<base>_<number>.<ext>" ("<folder>/<base>_<number>"
+// without an extension).
+QString pieceFileName(const QString& output, int number);
+
+// The folders that stored tasks may write into: the download folder of the
+// preferences and the folders the user chose for downloads in the entry
+// dialog (remembered in the settings store, never in a list file).
+QStringList trustedDownloadFolders();
+// The user chose this folder for a download.
+void rememberDownloadFolder(const QString& folder);
+
+// A stored task's paths are outside input (the list file may be damaged or
+// edited). They are used only when the output is a cleaned absolute path of
+// a plain file name in one of folders (compared as real paths, so no link
+// leads out of it), and each piece is the piece file the downloader itself
+// would use for it (a plain file name is taken inside the output's folder),
+// or, for a single piece, the output itself. Nothing at these paths may be a
+// link or anything but a regular file, and an output that exists beside
+// separate pieces is not this task's. On success pieces holds the paths to
+// use; why tells a refusal (for the log).
+bool acceptStoredPaths(const QString& output, QStringList* pieces, const QStringList& folders,
+                       QString* why = nullptr);
+
 } // namespace DownloadNaming
 
 // The output paths held by live tasks of this process (GUI thread only). A

@@ -1,7 +1,7 @@
 #include "downloadtaskrecord.h"
 
 #include "listfilestore.h"
-#include "qovanutil.h"
+#include "apppaths.h"
 
 #include <QDebug>
 #include <QDomDocument>
@@ -55,7 +55,7 @@ DownloadTaskRecord::DownloadTaskRecord(QString path)
 
 QString DownloadTaskRecord::defaultPath()
 {
-    return QOvanUtil::getResourcePath() + QStringLiteral("/downloadTaskList.xml");
+    return AppPaths::dataFile(AppPaths::DataFile::DownloadTaskList);
 }
 
 void DownloadTaskRecord::setAside()
@@ -66,24 +66,21 @@ void DownloadTaskRecord::setAside()
 void DownloadTaskRecord::ReadDataFromFile()
 {
     m_list.clear();
-    QFile file(m_path);
-    if (!file.exists())
-        return;
-    if (!file.open(QIODevice::ReadOnly)) {
-        setAside();
-        return;
-    }
+    // The file is outside input: a damaged, too large or too deeply nested
+    // one is refused before the parser sees it, and kept aside.
     QDomDocument doc;
     QString error;
-    int line = 0;
-    int column = 0;
-    if (!doc.setContent(&file, false, &error, &line, &column)) {
-        file.close();
-        qWarning("downloadTaskList: %s at %d:%d", qUtf8Printable(error), line, column);
+    const ListFileStore::ReadResult result = ListFileStore::read(m_path, &doc, &error);
+    switch (result) {
+    case ListFileStore::ReadResult::Parsed:
+        break;
+    case ListFileStore::ReadResult::Missing:
+        return;
+    default:
+        qWarning("downloadTaskList: %s", qUtf8Printable(error));
         setAside();
         return;
     }
-    file.close();
 
     const QDomElement root = doc.documentElement();
     for (QDomElement item = root.firstChildElement(QStringLiteral("item")); !item.isNull();

@@ -39,7 +39,7 @@ public:
     DownloadTaskRecord(const DownloadTaskRecord&) = delete;
     DownloadTaskRecord& operator=(const DownloadTaskRecord&) = delete;
 
-    // The application's file: downloadTaskList.xml in the resources folder.
+    // The application's file: downloadTaskList.xml in the user's data folder.
     static QString defaultPath();
 
     void ReadDataFromFile();

@@ -1,10 +1,10 @@
 #include "firewaredownimpl.h"
 
 #include "sitecredentials.h"
-#include "stoppablewait.h"
 
 #include <string.h>
 
+#include "netpolicy.h"
 #include "sysproxy.h"
 
 #include <QDebug>
@@ -23,8 +23,6 @@
 
 namespace {
 
-const char kUserAgent[] = "Mozilla/5.0 (compatible; MSIE 10.0; Windows NT 6.1; Trident/6.0)";
-const long kMaxRedirects = 5;
 const int kDefaultSliceMs = 30000;
 const long kSizeConnectTimeoutS = 10;
 const long kSizeTimeoutS = 20;
@@ -33,47 +31,31 @@ const long kProbeTimeoutS = 10;
 const int kProbeTries = 11;
 const qint64 kProbeBudgetMs = 20000;
 const int kMaxSizeTries = 5;        // 1 + 2 + 4 + 8 s of waiting in between
-const int kMaxSliceFailures = 6;    // consecutive failed slices without a byte gained
+const int kMaxSliceFailures = 6;    // consecutive failed slices without a new byte
+const int kMaxRestarts = 3;         // times a file is started again because the server's bytes changed
 const long kBufferSize = 256 * 1024;
 const long kStallSeconds = 30;
 
 std::atomic<int> s_sliceMs{kDefaultSliceMs};
 std::atomic<int> s_backoffPermille{1000};
 
-// 1, 2, 4 ... 30 s after the n-th failure in a row.
+// The policy's wait after the n-th failure in a row, scaled for tests.
 int backoffMs(int failures)
 {
-    const int shift = std::min(std::max(failures - 1, 0), 5);
-    const long long ms = std::min(30000LL, 1000LL << shift);
-    return static_cast<int>(ms * s_backoffPermille.load() / 1000);
+    return static_cast<int>(static_cast<long long>(netpolicy::backoffMs(failures)) * s_backoffPermille.load() / 1000);
 }
 
-// Answers that will not change by asking again.
-bool isFinalRefusal(long status)
-{
-    return status >= 400 && status < 500 && status != 408 && status != 429;
-}
+using netpolicy::isFinalRefusal;
 
-void applyCommon(CURL* curl, const QByteArray& url)
+void applyCommon(CURL* curl, const QByteArray& url, netpolicy::Redirects redirects = netpolicy::Redirects::Keep)
 {
-    curl_easy_setopt(curl, CURLOPT_URL, url.constData());
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, kUserAgent);
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    char proxy[500];
-    FirewareDownImpl::GetSystemProxy(proxy, sizeof proxy, url.constData());
-    if (proxy[0])
-        curl_easy_setopt(curl, CURLOPT_PROXY, proxy);
+    netpolicy::applyRequestPolicy(curl, url.constData(), redirects);
     // A login typed for this site during the analysis opens its files too.
-    // libcurl keeps its own copies and sends them to no other host on a redirect.
     std::string user, password;
     if (SiteCredentials::lookup(url, &user, &password)) {
-        curl_easy_setopt(curl, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
-        curl_easy_setopt(curl, CURLOPT_USERNAME, user.c_str());
-        curl_easy_setopt(curl, CURLOPT_PASSWORD, password.c_str());
-        explicit_bzero(&user[0], user.size());
-        explicit_bzero(&password[0], password.size());
+        netpolicy::setLogin(curl, user.c_str(), password.c_str());
+        netpolicy::wipe(user);
+        netpolicy::wipe(password);
     }
 }
 
@@ -131,9 +113,9 @@ size_t headerFunc(char* data, size_t size, size_t count, void* user)
 // Stop-aware progress callback of the size requests.
 int stopOnlyProgress(void* object, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 {
-    const auto* flag = static_cast<const std::atomic<bool>*>(object);
+    const auto* flag = static_cast<const StopToken*>(object);
     // Without a flag there is nobody to ask: abort.
-    return (!flag || flag->load()) ? 1 : 0;
+    return (!flag || flag->stopRequested()) ? 1 : 0;
 }
 
 int transferProgress(void* object, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
@@ -151,7 +133,8 @@ size_t discardBody(char*, size_t, size_t, void*)
 // State of one slice, handed to the write callback.
 struct FirewareDownImpl::Slice {
     FirewareDownImpl* self = nullptr;
-    int fd = -1;
+    int fd = -1;            // -1 until the first byte when the file did not exist
+    QByteArray path;        // where the file is made at its first byte
     qint64 offset = 0;      // bytes on disk when the slice began
     qint64 written = 0;     // bytes written by this slice
     long status = 0;
@@ -196,7 +179,7 @@ void FirewareDownImpl::setBackoffScaleForTests(double scale)
 void FirewareDownImpl::stopDownload()
 {
     QMutexLocker lock(&m_mutex);
-    m_stop = true;
+    m_stop.requestStop();
 }
 
 void FirewareDownImpl::pauseDownload()
@@ -219,7 +202,7 @@ int FirewareDownImpl::isNetworkConnect(QString url)
     return isNetworkConnect(url, nullptr);
 }
 
-int FirewareDownImpl::isNetworkConnect(QString url, const std::atomic<bool>* stop)
+int FirewareDownImpl::isNetworkConnect(QString url, const StopToken* stop)
 {
     const QByteArray u = url.toUtf8();
     if (u.isEmpty())
@@ -227,7 +210,7 @@ int FirewareDownImpl::isNetworkConnect(QString url, const std::atomic<bool>* sto
     QElapsedTimer budget;
     budget.start();
     for (int i = 0; i < kProbeTries && budget.elapsed() < kProbeBudgetMs; ++i) {
-        if (stop && stop->load())
+        if (stop && stop->stopRequested())
             return -1;
         CURL* curl = curl_easy_init();
         if (!curl)
@@ -257,9 +240,7 @@ qint64 FirewareDownImpl::requestSize(const QByteArray& url, bool rangedGet, long
     if (!curl)
         return 0;
     HeaderFacts facts;
-    applyCommon(curl, url);
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, kMaxRedirects);
+    applyCommon(curl, url, netpolicy::Redirects::Follow);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kSizeConnectTimeoutS);
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, kSizeTimeoutS);
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
@@ -330,7 +311,7 @@ int FirewareDownImpl::startDownload(QString url, QString filePath)
             emit downloadComplete(false);
             return ResultSizeUnknown;
         }
-        if (!waitUnlessStopped(m_stop, backoffMs(tries))) {
+        if (!m_stop.waitFor(backoffMs(tries))) {
             emit downloadComplete(false);
             return ResultStoppedBeforeSize;
         }
@@ -351,6 +332,17 @@ int FirewareDownImpl::download(QString url, QString filePath)
         return CURLE_FAILED_INIT;
     const QByteArray u = url.toUtf8();
     int failures = 0;
+    int restarts = 0;
+    // The furthest the file has reached. Bytes below it are bytes already
+    // had: fetching them again (a server that ignores ranges starts every try
+    // from byte 0) is no progress, so a server that drops the connection at
+    // the same byte every time ends in a failure, not in an endless loop.
+    qint64 highWater = 0;
+    {
+        struct stat st;
+        if (::stat(filePath.toUtf8().constData(), &st) == 0)
+            highWater = static_cast<qint64>(st.st_size);
+    }
     for (;;) {
         if (m_stop)
             return ResultStopped;
@@ -366,13 +358,25 @@ int FirewareDownImpl::download(QString url, QString filePath)
             return ResultPaused;
         if (isHttpStatusResult(r) && isFinalRefusal(r - ResultHttpStatusBase))
             return r;
-        if (gained > 0) {
-            failures = 0; // a slice that ended at its time limit, or a broken connection
+        if (gained < 0) {
+            // The file was started again on purpose (the server's bytes do not
+            // continue it): what it held is no measure any more, a bounded
+            // number of times.
+            if (++restarts > kMaxRestarts)
+                return r;
+            highWater = 0;
+            continue;
+        }
+        struct stat st;
+        const qint64 now = ::stat(filePath.toUtf8().constData(), &st) == 0 ? static_cast<qint64>(st.st_size) : 0;
+        if (now > highWater) {
+            highWater = now;
+            failures = 0; // a slice that ended at its time limit, or a broken connection after new bytes
             continue;
         }
         if (++failures >= kMaxSliceFailures)
             return r;
-        if (!waitUnlessStopped(m_stop, backoffMs(failures)))
+        if (!m_stop.waitFor(backoffMs(failures)))
             return ResultStopped;
     }
 }
@@ -381,13 +385,17 @@ int FirewareDownImpl::runSlice(const QByteArray& url, const QString& filePath, q
 {
     *gained = 0;
     const QByteArray path = filePath.toUtf8();
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    if (fd < 0) {
+    // An existing file is continued; a missing one is made only when the
+    // first byte arrives, so that a refused transfer leaves nothing behind.
+    // A link is never followed: the task writes its own files only.
+    int fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0 && errno != ENOENT) {
         qDebug("open file failed!%s", path.constData());
         return ResultFileNotOpenable;
     }
     struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    st.st_size = 0;
+    if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
         ::close(fd);
         qDebug("open file failed!%s", path.constData());
         return ResultFileNotOpenable;
@@ -396,12 +404,11 @@ int FirewareDownImpl::runSlice(const QByteArray& url, const QString& filePath, q
     Slice s;
     s.self = this;
     s.fd = fd;
-    s.offset = st.st_size;
+    s.path = path;
+    s.offset = fd >= 0 ? st.st_size : 0;
 
     curl_easy_reset(m_curl);
-    applyCommon(m_curl, url);
-    curl_easy_setopt(m_curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(m_curl, CURLOPT_MAXREDIRS, kMaxRedirects);
+    applyCommon(m_curl, url, netpolicy::Redirects::Follow);
     // Slices only where the next one can continue the file: a server that
     // ignores ranges would make every slice start again from the beginning.
     if (m_rangeSupport > 0)
@@ -431,7 +438,14 @@ int FirewareDownImpl::runSlice(const QByteArray& url, const QString& filePath, q
     }
     if (!s.checked)
         curl_easy_getinfo(m_curl, CURLINFO_RESPONSE_CODE, &s.status);
-    ::close(fd);
+    if (s.fd < 0 && code == CURLE_OK && s.status >= 200 && s.status < 300 && !s.refused) {
+        // An empty file is the whole content: it is made all the same.
+        s.fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+        if (s.fd < 0)
+            s.writeFailed = true;
+    }
+    if (s.fd >= 0)
+        ::close(s.fd);
 
     *gained = s.written;
     m_lastHttpStatus = s.status;
@@ -446,13 +460,13 @@ int FirewareDownImpl::runSlice(const QByteArray& url, const QString& filePath, q
             return ResultFinished;
         if (::truncate(path.constData(), 0) != 0)
             return ResultFileNotOpenable;
-        *gained = 1; // a clean restart counts as progress
+        *gained = -1; // a restart, told apart from progress
         return CURLE_RANGE_ERROR;
     }
     if (s.badRange) {
         if (::truncate(path.constData(), 0) != 0)
             return ResultFileNotOpenable;
-        *gained = 1;
+        *gained = -1;
         return CURLE_RANGE_ERROR;
     }
     if (s.status != 0 && (s.status < 200 || s.status >= 300))
@@ -467,7 +481,7 @@ int FirewareDownImpl::runSlice(const QByteArray& url, const QString& filePath, q
 size_t FirewareDownImpl::writeDataFunc(void* block, size_t size, size_t count, void* context)
 {
     auto* s = static_cast<Slice*>(context);
-    if (!block || !s || s->fd < 0)
+    if (!block || !s)
         return 0;
     const size_t n = size * count;
     if (!s->checked) {
@@ -505,6 +519,13 @@ size_t FirewareDownImpl::writeDataFunc(void* block, size_t size, size_t count, v
             return 0;
         }
     }
+    if (s->fd < 0) {
+        s->fd = ::open(s->path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0644);
+        if (s->fd < 0) {
+            s->writeFailed = true;
+            return 0;
+        }
+    }
     const char* p = static_cast<const char*>(block);
     size_t left = n;
     while (left > 0) {
@@ -519,6 +540,8 @@ size_t FirewareDownImpl::writeDataFunc(void* block, size_t size, size_t count, v
         left -= static_cast<size_t>(w);
     }
     s->written += static_cast<qint64>(n);
+    if (std::atomic<qint64>* received = s->self->m_received)
+        received->fetch_add(static_cast<qint64>(n), std::memory_order_relaxed);
     return size ? count : 0;
 }
 

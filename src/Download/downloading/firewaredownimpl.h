@@ -9,6 +9,8 @@
 
 #include <atomic>
 
+#include "stoptoken.h"
+
 typedef void CURL;
 
 class FirewareDownImpl : public QObject
@@ -41,11 +43,14 @@ public:
     qint64 getDownloadFileSize(QString url);
     // The HTTP status of the last size request or slice; 0 when none arrived.
     long lastHttpStatus() const { return m_lastHttpStatus; }
+    // Every byte received by this transfer is added to counter (owned by the
+    // caller, who reads it for the speed; null: none).
+    void setReceivedCounter(std::atomic<qint64>* counter) { m_received = counter; }
 
     // 0 when the address answers at all, -1 otherwise. With a stop flag, the
     // test gives up (-1) as soon as the flag is set.
     static int isNetworkConnect(QString url);
-    static int isNetworkConnect(QString url, const std::atomic<bool>* stop);
+    static int isNetworkConnect(QString url, const StopToken* stop);
     // "host:port" of the system's proxy for the address, or an empty buffer.
     static void GetSystemProxy(char* buffer, unsigned long length, const char* url);
 
@@ -81,12 +86,13 @@ private:
 
     CURL* m_curl = nullptr;
     QMutex m_mutex;
-    std::atomic<bool> m_stop{false};
+    StopToken m_stop;
     std::atomic<bool> m_pause{false};
     qint64 m_remoteSize = 0;
     bool m_curlPaused = false;
     int m_rangeSupport = 0; // 1 the server honours byte ranges, -1 it ignores them, 0 not known
     long m_lastHttpStatus = 0;
+    std::atomic<qint64>* m_received = nullptr;
 };
 
 #endif

@@ -1,9 +1,9 @@
 #include "httpdownloadimpl.h"
 
-#include "stoppablewait.h"
 
 #include "appsettings.h"
 #include "firewaredownimpl.h"
+#include "netpolicy.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -28,11 +28,10 @@ qint64 sizeOnDisk(const QString& path)
     return static_cast<qint64>(st.st_size);
 }
 
+// The policy's wait after the n-th failure in a row, scaled for tests.
 int retryDelayMs(int failures)
 {
-    const int shift = std::min(std::max(failures - 1, 0), 5);
-    const long long ms = std::min(30000LL, 1000LL << shift);
-    return static_cast<int>(ms * s_retryPermille.load() / 1000);
+    return static_cast<int>(static_cast<long long>(netpolicy::backoffMs(failures)) * s_retryPermille.load() / 1000);
 }
 
 // The address is stale or gone: analysing the page again gives fresh ones.
@@ -130,7 +129,7 @@ void HttpDownloadImpl::Resume()
 
 void HttpDownloadImpl::Stop()
 {
-    m_stop = true;
+    m_stop.requestStop();
     QMutexLocker lock(&m_lock);
     if (m_current)
         m_current->stopDownload();
@@ -169,9 +168,14 @@ QStringList HttpDownloadImpl::GetUrlList()
 
 void HttpDownloadImpl::SpeedCalc()
 {
+    // The speed is what arrived over the network since the last sample in
+    // this run, never the bytes a restored task had on disk already.
+    const qint64 received = m_received.load();
+    const qint64 arrived = received - m_receivedAtSample;
+    m_receivedAtSample = received;
+    m_speed = static_cast<int>(std::min<qint64>(std::max<qint64>(arrived, 0), INT_MAX));
     QMutexLocker lock(&m_lock);
     if (m_visitedFiles.empty()) {
-        m_speed = 0;
         m_progress = 0;
         return;
     }
@@ -181,8 +185,6 @@ void HttpDownloadImpl::SpeedCalc()
         if (size > 0)
             sum += size;
     }
-    const qint64 before = m_progress;
-    m_speed = sum > before ? static_cast<int>(std::min<qint64>(sum - before, INT_MAX)) : 0;
     m_progress = sum;
 }
 
@@ -193,6 +195,7 @@ bool HttpDownloadImpl::publish(FirewareDownImpl* t)
         return false;
     if (m_suspended)
         t->pauseDownload();
+    t->setReceivedCounter(&m_received);
     m_current = t;
     return true;
 }
@@ -247,11 +250,18 @@ void HttpDownloadImpl::run()
     // The pieces, strictly in order.
     int index = 0;
     int failures = 0;
+    // The furthest the current piece has reached: bytes fetched again below
+    // it are no progress (see FirewareDownImpl::download).
+    int highWaterIndex = -1;
+    qint64 highWater = 0;
     while (index < m_pieces.size()) {
         if (m_stop)
             return;
         const auto& piece = m_pieces.at(index);
-        const qint64 before = sizeOnDisk(piece.second);
+        if (highWaterIndex != index) {
+            highWaterIndex = index;
+            highWater = std::max<qint64>(sizeOnDisk(piece.second), 0);
+        }
         auto transfer = std::make_unique<FirewareDownImpl>();
         if (!publish(transfer.get()))
             return;
@@ -264,8 +274,10 @@ void HttpDownloadImpl::run()
             failures = 0;
             continue;
         }
-        while (m_suspended && !m_stop)
-            msleep(50);
+        // A paused transfer looks for its resume every 800 ms; a stop ends
+        // the wait at once.
+        while (m_suspended && m_stop.waitFor(800)) {
+        }
         if (m_stop)
             return;
         if (result == FirewareDownImpl::ResultPaused || result == FirewareDownImpl::ResultStopped
@@ -278,18 +290,21 @@ void HttpDownloadImpl::run()
                 finish(DOWNLOAD_RESULT_REANALYSE);
                 return;
             }
-            if (status >= 400 && status < 500 && status != 408 && status != 429) {
+            if (netpolicy::isFinalRefusal(status)) {
                 finish(DOWNLOAD_RESULT_FAILED);
                 return;
             }
         }
-        if (sizeOnDisk(piece.second) > before)
+        const qint64 now = sizeOnDisk(piece.second);
+        if (now > highWater) {
+            highWater = now;
             failures = 0;
+        }
         if (++failures > kMaxPieceFailures) {
             finish(DOWNLOAD_RESULT_FAILED);
             return;
         }
-        if (!waitUnlessStopped(m_stop, retryDelayMs(failures)))
+        if (!m_stop.waitFor(retryDelayMs(failures)))
             return;
     }
     finish(DOWNLOAD_RESULT_OK);

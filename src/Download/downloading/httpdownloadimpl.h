@@ -10,6 +10,8 @@
 #include <QTimer>
 
 #include <atomic>
+
+#include "stoptoken.h"
 #include <set>
 
 class FirewareDownImpl;
@@ -57,11 +59,15 @@ private:
     FirewareDownImpl* m_current = nullptr;
     QList<QPair<QString, QString>> m_pieces; // (address, local file)
     QString m_outputPath;
-    std::atomic<bool> m_stop{false};
+    StopToken m_stop;
     std::atomic<bool> m_suspended{false};
     std::atomic<qint64> m_total{0};
     std::atomic<qint64> m_progress{0};
     std::atomic<int> m_speed{0};
+    // Bytes received over the network in this run (all transfers), and the
+    // count at the last speed sample (GUI thread only).
+    std::atomic<qint64> m_received{0};
+    qint64 m_receivedAtSample = 0;
     QTimer m_speedTimer;
     std::set<QString> m_visitedFiles;
     QMutex m_lock; // guards m_current and m_visitedFiles

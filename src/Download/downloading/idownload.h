@@ -12,8 +12,13 @@
 
 enum tagDownloadResult {
     DOWNLOAD_RESULT_OK = 0,        // every piece is on disk
-    DOWNLOAD_RESULT_FAILED = 1,    // nothing to fetch, or no size while the network test failed
-    DOWNLOAD_RESULT_REANALYSE = 2  // no size although the network is up: the addresses are stale
+    // Failed for good: nothing to fetch, no size while the network test
+    // failed, a refusal that asking again will not change, a piece that kept
+    // failing without progress, or a stream that broke off.
+    DOWNLOAD_RESULT_FAILED = 1,
+    // The addresses are stale (no size although the network is up, or 403,
+    // 404 or 410 for a piece): a new analysis gives fresh ones.
+    DOWNLOAD_RESULT_REANALYSE = 2
 };
 Q_DECLARE_METATYPE(tagDownloadResult)
 

@@ -1,4 +1,5 @@
 #include "loginyoutubedialog.h"
+#include "apppaths.h"
 #include "ui_loginyoutubedialog.h"
 
 #include "qovanutil.h"
@@ -9,7 +10,7 @@ LoginYouTuBeDialog::LoginYouTuBeDialog(QWidget* parent)
 {
     ui->setupUi(this);
     ui->m_title->setText(QStringLiteral("Reelkit"));
-    SetImageBackgroud(QOvanUtil::getResourcePath() + QStringLiteral("/image/bg_login_YouTube.png"));
+    SetImageBackgroud(AppPaths::resource(QStringLiteral("/image/bg_login_YouTube.png")));
     initControl();
     initConnects();
 }
@@ -22,11 +23,10 @@ LoginYouTuBeDialog::~LoginYouTuBeDialog()
 
 void LoginYouTuBeDialog::initControl()
 {
-    const QString res = QOvanUtil::getResourcePath();
-    ui->m_btnClose->setBtnImage(res + QStringLiteral("/image/button_close.png"));
-    ui->m_btnOK->setBtnImage(res + QStringLiteral("/image/button_default.png"));
+    ui->m_btnClose->setBtnImage(AppPaths::resource(QStringLiteral("/image/button_close.png")));
+    ui->m_btnOK->setBtnImage(AppPaths::resource(QStringLiteral("/image/button_default.png")));
     ui->m_btnOK->setBtnText(tr("OK"));
-    ui->m_btnCancel->setBtnImage(res + QStringLiteral("/image/button_default_light.png"));
+    ui->m_btnCancel->setBtnImage(AppPaths::resource(QStringLiteral("/image/button_default_light.png")));
     ui->m_btnCancel->setBtnText(tr("Cancel"));
     ui->m_btnCancel->setTextColor(QColor(36, 134, 147));
     ui->m_btnOK->setFontSize(9);

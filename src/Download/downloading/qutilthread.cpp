@@ -4,16 +4,28 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
-#include <condition_variable>
-#include <mutex>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QWaitCondition>
+
+#include <atomic>
 
 struct QUtilThread::Control
 {
-    std::mutex lock;
-    std::condition_variable endedCondition;
+    QMutex lock;
+    QWaitCondition endedCondition;
     bool ended = false;
     std::function<void()> body;
 };
+
+namespace {
+std::atomic<void (*)()> s_runEndedHook{nullptr};
+}
+
+void QUtilThread::setRunEndedHook(void (*hook)())
+{
+    s_runEndedHook = hook;
+}
 
 QUtilThread::QUtilThread() = default;
 
@@ -39,10 +51,12 @@ void* QUtilThread::ThreadProc(void* arg)
     // What the body held goes away on this thread, before the end is announced.
     control->body = nullptr;
     {
-        std::lock_guard<std::mutex> l(control->lock);
+        QMutexLocker l(&control->lock);
         control->ended = true;
+        control->endedCondition.wakeAll();
     }
-    control->endedCondition.notify_all();
+    if (void (*hook)() = s_runEndedHook.load())
+        hook();
     return nullptr;
 }
 
@@ -74,12 +88,12 @@ bool QUtilThread::Stop(int msecs)
     timer.start();
     for (;;) {
         {
-            std::unique_lock<std::mutex> l(c->lock);
+            QMutexLocker l(&c->lock);
             if (c->ended)
                 break;
             if (timer.elapsed() >= msecs)
                 return false;
-            c->endedCondition.wait_for(l, std::chrono::milliseconds(canProcessEvents ? 10 : 50));
+            c->endedCondition.wait(&c->lock, canProcessEvents ? 10 : 50);
             if (c->ended)
                 break;
         }
@@ -96,7 +110,7 @@ bool QUtilThread::IsRunning() const
 {
     if (!m_joinable)
         return false;
-    std::lock_guard<std::mutex> l(m_control->lock);
+    QMutexLocker l(&m_control->lock);
     return !m_control->ended;
 }
 
@@ -106,7 +120,7 @@ void QUtilThread::DetachRun()
         return;
     bool ended;
     {
-        std::lock_guard<std::mutex> l(m_control->lock);
+        QMutexLocker l(&m_control->lock);
         ended = m_control->ended;
     }
     if (ended)

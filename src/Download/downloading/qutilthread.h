@@ -32,6 +32,11 @@ public:
     // Identifier of the last thread started; stays readable after it has ended.
     pthread_t ThreadId() const { return m_threadId; }
 
+    // Called on a run's own thread once that run has ended (IsRunning() of its
+    // object is false by then), for every run of every object: the owner of
+    // finished runs reacts to it instead of polling. Set once, at start-up.
+    static void setRunEndedHook(void (*hook)());
+
 protected:
     // The thread body (the default run).
     virtual void OnExecute() = 0;

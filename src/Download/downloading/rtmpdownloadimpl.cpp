@@ -72,8 +72,8 @@ void RtmpDownloadImpl::run()
 {
     {
         QMutexLocker l(&m_lock);
-        if (m_stopRequested) {
-            m_stopRequested = false;
+        if (m_stop.stopRequested()) {
+            m_stop.reset();
             l.unlock();
             emit DownloadFinish(DOWNLOAD_RESULT_FAILED);
             return;
@@ -92,7 +92,7 @@ void RtmpDownloadImpl::run()
     {
         QMutexLocker l(&m_lock);
         m_inTransfer = false;
-        m_stopRequested = false;
+        m_stop.reset();
     }
     emit DownloadFinish(rc == RTMP_DOWNLOAD_OK ? DOWNLOAD_RESULT_OK : DOWNLOAD_RESULT_FAILED);
 }
@@ -115,7 +115,7 @@ void RtmpDownloadImpl::Stop()
     QMutexLocker l(&m_lock);
     if (!isRunning())
         return;
-    m_stopRequested = true;
+    m_stop.requestStop();
     // The layer keeps a close that comes before the transfer has begun, so a
     // stop between the start of run() and the connection is not lost.
     if (m_inTransfer)

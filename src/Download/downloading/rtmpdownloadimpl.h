@@ -5,6 +5,7 @@
 #define REELKIT_RTMPDOWNLOADIMPL_H
 
 #include "idownload.h"
+#include "stoptoken.h"
 #include "rtmpdownload.h"
 
 #include <QMutex>
@@ -60,7 +61,7 @@ private:
     QTimer m_speedTimer;
 
     QMutex m_lock;              // guards the two flags below
-    bool m_stopRequested = false;
+    StopToken m_stop; // asked to stop (this run only; a new run starts without it)
     bool m_inTransfer = false;
 };
 

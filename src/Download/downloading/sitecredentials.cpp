@@ -1,10 +1,9 @@
 #include "sitecredentials.h"
 
+#include "netpolicy.h"
+
 #include <QHash>
 #include <QMutex>
-#include <QUrl>
-
-#include <string.h>
 
 namespace {
 
@@ -16,30 +15,7 @@ struct Login {
 QMutex s_lock;
 QHash<QString, Login> s_logins;
 
-void wipe(std::string& s)
-{
-    if (!s.empty())
-        explicit_bzero(&s[0], s.size());
-    s.clear();
-}
-
-// "https://host:443" for any address of that site; empty when it has none.
-QString siteOf(const QUrl& url)
-{
-    const QString scheme = url.scheme().toLower();
-    if ((scheme != QLatin1String("http") && scheme != QLatin1String("https")) || url.host().isEmpty())
-        return QString();
-    const int port = url.port(scheme == QLatin1String("https") ? 443 : 80);
-    return QStringLiteral("%1://%2:%3").arg(scheme, url.host().toLower()).arg(port);
-}
-
-bool maySendTo(const QUrl& url)
-{
-    if (url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0)
-        return true;
-    const QString host = url.host().toLower();
-    return host == QLatin1String("localhost") || host == QLatin1String("::1") || host.startsWith(QLatin1String("127."));
-}
+using netpolicy::wipe;
 
 } // namespace
 
@@ -47,7 +23,7 @@ namespace SiteCredentials {
 
 void remember(const QString& url, const QByteArray& user, const QByteArray& password)
 {
-    const QString site = siteOf(QUrl(url.trimmed()));
+    const QString site = QString::fromStdString(netpolicy::siteOf(url.toStdString()));
     if (site.isEmpty() || user.isEmpty())
         return;
     QMutexLocker lock(&s_lock);
@@ -60,9 +36,9 @@ void remember(const QString& url, const QByteArray& user, const QByteArray& pass
 
 bool lookup(const QByteArray& url, std::string* user, std::string* password)
 {
-    const QUrl u = QUrl::fromEncoded(url);
-    const QString site = siteOf(u);
-    if (site.isEmpty() || !maySendTo(u))
+    const std::string address = url.toStdString();
+    const QString site = QString::fromStdString(netpolicy::siteOf(address));
+    if (site.isEmpty() || !netpolicy::maySendLogin(address))
         return false;
     QMutexLocker lock(&s_lock);
     auto it = s_logins.constFind(site);

@@ -12,6 +12,7 @@ list(APPEND REELKIT_CORE_SOURCES
   ${SRC_DIR}/downloadnaming.cpp
   ${SRC_DIR}/taskreaper.cpp
   ${SRC_DIR}/tasklistwriter.cpp
+  ${SRC_DIR}/downloadtask.cpp
 )
 list(APPEND REELKIT_UI_SOURCES
   ${SRC_DIR}/loginyoutubedialog.cpp

@@ -1,8 +1,8 @@
 #include "tasklistwriter.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
-
-#include <chrono>
+#include <QThread>
 
 namespace {
 
@@ -24,55 +24,60 @@ bool sameTask(const tagDownloadTask& a, const tagDownloadTask& b)
 
 TaskListWriter::TaskListWriter(const QString& path)
     : m_path(path)
-    , m_thread([this]() { run(); })
 {
+    m_thread = QThread::create([this]() { run(); });
+    m_thread->setObjectName(QStringLiteral("TaskListWriter"));
+    m_thread->start();
 }
 
 TaskListWriter::~TaskListWriter()
 {
     flush(kShutdownWaitMs);
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_stop = true;
+        QMutexLocker lock(&m_mutex);
+        m_stop.requestStop();
+        m_wake.wakeAll();
     }
-    m_wake.notify_all();
-    m_thread.join();
+    m_thread->wait();
+    delete m_thread;
 }
 
 void TaskListWriter::submit(const QList<tagDownloadTask>& tasks)
 {
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_tasks = tasks;
-        m_writePending = true;
-    }
-    m_wake.notify_all();
+    QMutexLocker lock(&m_mutex);
+    m_tasks = tasks;
+    m_writePending = true;
+    m_wake.wakeAll();
 }
 
 void TaskListWriter::removeFile()
 {
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        // A removal makes an earlier list pointless.
-        m_writePending = false;
-        m_tasks.clear();
-        m_removePending = true;
-    }
-    m_wake.notify_all();
+    QMutexLocker lock(&m_mutex);
+    // A removal makes an earlier list pointless.
+    m_writePending = false;
+    m_tasks.clear();
+    m_removePending = true;
+    m_wake.wakeAll();
 }
 
 bool TaskListWriter::flush(int msec)
 {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    return m_idle.wait_for(lock, std::chrono::milliseconds(msec),
-                           [this]() { return !m_busy && !m_writePending && !m_removePending; });
+    QDeadlineTimer deadline(msec > 0 ? msec : 0);
+    QMutexLocker lock(&m_mutex);
+    while (m_busy || m_writePending || m_removePending) {
+        if (deadline.hasExpired())
+            return false;
+        m_idle.wait(&m_mutex, deadline);
+    }
+    return true;
 }
 
 void TaskListWriter::run()
 {
-    std::unique_lock<std::mutex> lock(m_mutex);
+    QMutexLocker lock(&m_mutex);
     for (;;) {
-        m_wake.wait(lock, [this]() { return m_stop || m_writePending || m_removePending; });
+        while (!m_stop.stopRequested() && !m_writePending && !m_removePending)
+            m_wake.wait(&m_mutex);
         if (!m_writePending && !m_removePending)
             break;  // stopping with nothing left to do
         const bool remove = m_removePending;
@@ -88,11 +93,11 @@ void TaskListWriter::run()
         }
         if (write)
             writeNow(m_path, tasks);
-        lock.lock();
+        lock.relock();
         m_busy = false;
-        m_idle.notify_all();
+        m_idle.wakeAll();
     }
-    m_idle.notify_all();
+    m_idle.wakeAll();
 }
 
 void TaskListWriter::writeNow(const QString& path, const QList<tagDownloadTask>& tasks)

@@ -1,17 +1,21 @@
 // Writes the unfinished-download list off the GUI thread. Each write is
 // atomic and may wait for the disk; the window never does. Submissions are
-// coalesced: only the latest list is written.
+// coalesced: only the latest list is written. Its thread follows the
+// program's one model (src/README.md): a QThread, QMutex and QWaitCondition
+// for the shared state, and the StopToken to end it.
 #ifndef REELKIT_TASKLISTWRITER_H
 #define REELKIT_TASKLISTWRITER_H
 
 #include <QList>
 #include <QString>
 
-#include <condition_variable>
-#include <mutex>
-#include <thread>
+#include <QMutex>
+#include <QWaitCondition>
 
 #include "downloadtaskrecord.h"
+#include "stoptoken.h"
+
+class QThread;
 
 class TaskListWriter
 {
@@ -39,15 +43,15 @@ private:
     void run();
 
     const QString m_path;
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::condition_variable m_idle;
+    QMutex m_mutex;
+    QWaitCondition m_wake;
+    QWaitCondition m_idle;
     QList<tagDownloadTask> m_tasks;
     bool m_writePending = false;
     bool m_removePending = false;
     bool m_busy = false;
-    bool m_stop = false;
-    std::thread m_thread;
+    StopToken m_stop;
+    QThread* m_thread = nullptr;
 };
 
 #endif

@@ -4,14 +4,9 @@
 #include "downloadnaming.h"
 #include "idownload.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QTimer>
-
-namespace {
-const int kPollMs = 50;
-}
 
 TaskReaper* TaskReaper::instance()
 {
@@ -22,10 +17,10 @@ TaskReaper* TaskReaper::instance()
 }
 
 TaskReaper::TaskReaper()
-    : m_poll(new QTimer(this))
 {
-    m_poll->setInterval(kPollMs);
-    connect(m_poll, &QTimer::timeout, this, &TaskReaper::poll);
+    // A worker's run ends on its own thread; the news comes here queued.
+    connect(DownloadingAnalyThread::runEvents(), &WorkerRunEvents::runEnded, this, &TaskReaper::reap,
+            Qt::QueuedConnection);
 }
 
 void TaskReaper::retire(IDownload* downloader, DownloadingAnalyThread* worker, const QStringList& filesToRemove,
@@ -40,8 +35,13 @@ void TaskReaper::retire(IDownload* downloader, DownloadingAnalyThread* worker, c
     }
     if (!reservation.isEmpty())
         OutputPathReservations::reserve(reservation);
+    if (downloader) {
+        // Connected before looking: an end between the two is not missed.
+        connect(downloader, &QThread::finished, this, &TaskReaper::reap,
+                Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection));
+    }
     m_entries.append({downloader, worker, filesToRemove, reservation});
-    poll();
+    reap();
 }
 
 int TaskReaper::pending() const
@@ -49,38 +49,40 @@ int TaskReaper::pending() const
     return m_entries.size();
 }
 
-void TaskReaper::poll()
+void TaskReaper::reap()
 {
+    bool reaped = false;
     for (int i = m_entries.size() - 1; i >= 0; --i) {
         const Entry e = m_entries.at(i);
         if ((e.downloader && e.downloader->isRunning()) || (e.worker && e.worker->IsRunning()))
             continue;
         m_entries.removeAt(i);
+        reaped = true;
         for (const QString& f : e.files)
             QFile::remove(f);
         OutputPathReservations::release(e.reservation);
+        if (e.downloader)
+            disconnect(e.downloader, nullptr, this, nullptr);
         delete e.downloader;
         delete e.worker;
     }
-    if (m_entries.isEmpty()) {
-        m_poll->stop();
+    if (reaped && m_entries.isEmpty())
         emit allDone();
-    } else if (!m_poll->isActive()) {
-        m_poll->start();
-    }
 }
 
 bool TaskReaper::waitAll(int msec)
 {
-    QElapsedTimer clock;
-    clock.start();
-    poll();
-    while (!m_entries.isEmpty() && clock.elapsed() < msec) {
-        for (const Entry& e : qAsConst(m_entries))
-            if (e.downloader)
-                e.downloader->wait(10);
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        poll();
-    }
+    reap();
+    if (m_entries.isEmpty())
+        return true;
+    // The ends arrive as events: they are processed here until the last one
+    // or the time limit.
+    QEventLoop loop;
+    QTimer limit;
+    limit.setSingleShot(true);
+    connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+    connect(this, &TaskReaper::allDone, &loop, &QEventLoop::quit);
+    limit.start(qMax(0, msec));
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
     return m_entries.isEmpty();
 }

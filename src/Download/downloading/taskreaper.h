@@ -1,7 +1,8 @@
 // Keeps the downloaders and analysis workers that their tasks have let go of
 // until their threads have ended, then removes the files the task left and
-// deletes them. Nothing here waits on the GUI thread, except waitAll at
-// shutdown, which waits with a time limit.
+// deletes them. It reacts to the ends of those threads (a downloader's
+// finished(), a worker's run end): nothing polls, and nothing here waits on
+// the GUI thread, except waitAll at shutdown, which waits with a time limit.
 #ifndef REELKIT_TASKREAPER_H
 #define REELKIT_TASKREAPER_H
 
@@ -12,7 +13,6 @@
 
 class IDownload;
 class DownloadingAnalyThread;
-class QTimer;
 
 class TaskReaper : public QObject
 {
@@ -38,7 +38,8 @@ signals:
 
 private:
     TaskReaper();
-    void poll();
+    // Takes care of every entry whose threads have ended.
+    void reap();
 
     struct Entry {
         IDownload* downloader;
@@ -47,7 +48,6 @@ private:
         QString reservation;
     };
     QList<Entry> m_entries;
-    QTimer* m_poll;
 };
 
 #endif

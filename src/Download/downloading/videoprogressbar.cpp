@@ -1,24 +1,17 @@
 #include "videoprogressbar.h"
+#include "apppaths.h"
 #include "ui_videoprogressbar.h"
 
 #include "csingleuserlog.h"
-#include "deletetipdialog.h"
-#include "downloadinganalythread.h"
-#include "downloadnaming.h"
+#include "listpageparts.h"
 #include "loginyoutubedialog.h"
-#include "pathrules.h"
-#include "preferences.h"
+#include "picturecache.h"
 #include "qmessagedlg.h"
 #include "qovanutil.h"
-#include "singlevideopluginshandle.h"
-#include "taskreaper.h"
 #include "videoresourcedialog.h"
 
 #include <QApplication>
-#include <QDebug>
-#include <QDir>
 #include <QEvent>
-#include <QFile>
 #include <QFileInfo>
 #include <QMouseEvent>
 #include <QPainter>
@@ -28,7 +21,7 @@ namespace {
 
 QString imagePath(const char* name)
 {
-    return QOvanUtil::getResourcePath() + QLatin1String(name);
+    return AppPaths::resource(QLatin1String(name));
 }
 
 void registerTypes()
@@ -46,6 +39,7 @@ void registerTypes()
 VideoProgressBar::VideoProgressBar(QWidget* parent)
     : QWidget(parent)
     , ui(new Ui::VideoProgressBar)
+    , m_downloadTask(new DownloadTask(this))
 {
     ui->setupUi(this);
     setMinimumHeight(98);
@@ -59,18 +53,11 @@ VideoProgressBar::VideoProgressBar(QWidget* parent)
 
 VideoProgressBar::~VideoProgressBar()
 {
-    // Whatever still runs for this task goes on without the row; the reaper
-    // deletes it when its thread has ended. Nothing here waits.
+    // Whatever still runs for this task goes on without the row and the task;
+    // the reaper deletes it when its thread has ended. Nothing here waits.
     closeOpenDialog();
-    releaseInfo(m_pendingInfo);
-    if (!m_ended) {
-        // The files stay for a later run; the name stays held while the
-        // transfer is still writing.
-        DownloadingAnalyThread* worker = detachWorker();
-        IDownload* downloader = detachDownloader();
-        TaskReaper::instance()->retire(downloader, worker, QStringList(), m_outputPath);
-        OutputPathReservations::release(m_outputPath);
-    }
+    disconnect(m_downloadTask, nullptr, this, nullptr);
+    delete m_downloadTask;
     clearResources();
     delete ui;
 }
@@ -127,6 +114,13 @@ void VideoProgressBar::InitConnect()
         ui->m_btnPause->setEnabled(true);
         ui->m_btnStart->setEnabled(true);
     });
+    connect(m_downloadTask, &DownloadTask::stateChanged, this, &VideoProgressBar::taskStateChanged);
+    connect(m_downloadTask, &DownloadTask::changed, this, &VideoProgressBar::emitTaskChanged);
+    connect(m_downloadTask, &DownloadTask::loginWanted, this, &VideoProgressBar::OnShow);
+    connect(m_downloadTask, &DownloadTask::choiceWanted, this, &VideoProgressBar::offerChoice);
+    connect(m_downloadTask, &DownloadTask::rejected, this, &VideoProgressBar::taskRejected);
+    connect(m_downloadTask, &DownloadTask::downloaderBusy, this, &VideoProgressBar::holdControls);
+    connect(m_downloadTask, &DownloadTask::joinEnded, this, &VideoProgressBar::taskJoined);
 }
 
 // ---------------------------------------------------------------------------
@@ -134,9 +128,30 @@ void VideoProgressBar::InitConnect()
 
 void VideoProgressBar::setProgressState(tagProgressState state)
 {
+    // The task takes the state it can show as this one; the row shows it in
+    // any case (also a value that no state of the task has).
+    m_downloadTask->setProgressState(state);
+    showState(state);
+}
+
+void VideoProgressBar::taskStateChanged(DownloadTask::State state)
+{
+    // A task that is over keeps showing as it last did until the page takes
+    // the row away.
+    if (!m_downloadTask->isOver())
+        showState(DownloadTask::progressState(state));
+}
+
+void VideoProgressBar::showState(tagProgressState state)
+{
     if (int(state) == m_progressState)
         return;
     m_progressState = int(state);
+    // The progress line follows the download each second while it runs.
+    if (state != PROGRESS_DOWNLOADING)
+        m_timer->stop();
+    else if (!m_timer->isActive())
+        m_timer->start(1000);
     QWidget* const children[] = {ui->m_btnPause, ui->m_btnRefresh, ui->m_btnStart, ui->m_btnWait, ui->m_labAnlyzing,
                                  ui->m_labFail, ui->m_labWait, ui->m_progressBar, ui->m_labDownInfo};
     for (QWidget* w : children)
@@ -278,8 +293,8 @@ void VideoProgressBar::resizeEvent(QResizeEvent* event)
 
 void VideoProgressBar::paintEvent(QPaintEvent*)
 {
-    const QImage sprite(m_barHeightMax ? imagePath("/image/Videoprogress_bg.png")
-                                       : imagePath("/image/small_Videoprogress_bg.png"));
+    const QImage sprite = PictureCache::image(m_barHeightMax ? imagePath("/image/Videoprogress_bg.png")
+                                                             : imagePath("/image/small_Videoprogress_bg.png"));
     if (sprite.isNull())
         return;
     const int q = sprite.width() / 4;
@@ -350,12 +365,37 @@ void VideoProgressBar::updateWidgetText()
 
 QString VideoProgressBar::getURL() const
 {
-    return m_task.url;
+    return m_downloadTask->getURL();
 }
 
 bool VideoProgressBar::getIsRtmpDownload() const
 {
-    return m_isRtmp;
+    return m_downloadTask->getIsRtmpDownload();
+}
+
+QString VideoProgressBar::outputPath() const
+{
+    return m_downloadTask->outputPath();
+}
+
+IDownload* VideoProgressBar::downloader() const
+{
+    return m_downloadTask->downloader();
+}
+
+bool VideoProgressBar::analysisFailed() const
+{
+    return m_downloadTask->analysisFailed();
+}
+
+bool VideoProgressBar::downloadFailed() const
+{
+    return m_downloadTask->downloadFailed();
+}
+
+bool VideoProgressBar::joinFailed() const
+{
+    return m_downloadTask->joinFailed();
 }
 
 void VideoProgressBar::setPause()
@@ -385,53 +425,11 @@ float VideoProgressBar::progressValue() const
 
 void VideoProgressBar::adoptDownloaderForTesting(IDownload* downloader)
 {
-    startDownloader(downloader, false);
+    m_downloadTask->adoptDownloaderForTesting(downloader);
 }
 
 // ---------------------------------------------------------------------------
-// The task's road
-
-void VideoProgressBar::makeWorker()
-{
-    m_downingAnalyThread = new DownloadingAnalyThread();
-    m_downingAnalyThread->setUrl(m_task.url);
-    // The worker waits for the answer on its own thread; the window never
-    // blocks it, and a cancelled worker no longer waits.
-    connect(m_downingAnalyThread, &DownloadingAnalyThread::showLoginDlg, this, &VideoProgressBar::OnShow);
-    connect(m_downingAnalyThread, &DownloadingAnalyThread::emitAnalysisOK, this, &VideoProgressBar::AnalysisOK);
-    connect(m_downingAnalyThread, &DownloadingAnalyThread::emitCombinFinish, this, &VideoProgressBar::combinDone);
-}
-
-void VideoProgressBar::startAnalysis()
-{
-    if (!m_downingAnalyThread)
-        makeWorker();
-    m_loginCancelled = false;
-    if (!m_downingAnalyThread->Start())
-        failAnalysis();
-}
-
-// Lets go of the worker: it is cancelled, reports nothing more to the row, and
-// the reaper deletes it once its run has ended.
-DownloadingAnalyThread* VideoProgressBar::detachWorker()
-{
-    DownloadingAnalyThread* worker = m_downingAnalyThread;
-    m_downingAnalyThread = nullptr;
-    m_loginRequested = false;
-    m_loginAsker = nullptr;
-    m_joining = false;
-    if (worker) {
-        disconnect(worker, nullptr, this, nullptr);
-        worker->Cancel();
-    }
-    return worker;
-}
-
-void VideoProgressBar::abandonWorker()
-{
-    if (DownloadingAnalyThread* worker = detachWorker())
-        TaskReaper::instance()->retire(nullptr, worker, QStringList(), QString());
-}
+// The task's road, as the row shows it and asks the user
 
 void VideoProgressBar::closeOpenDialog()
 {
@@ -441,20 +439,13 @@ void VideoProgressBar::closeOpenDialog()
 
 void VideoProgressBar::setURL(QString url)
 {
-    setProgressState(PROGRESS_ANALYSING);
     ui->m_labVideoName->setTextEx(url);
-    m_task.url = url;
-    startAnalysis();
+    m_downloadTask->setURL(url);
 }
 
+// The task's worker wants a site login.
 void VideoProgressBar::OnShow()
 {
-    // A request of a worker this row has let go of is not the user's business.
-    DownloadingAnalyThread* asking = qobject_cast<DownloadingAnalyThread*>(sender());
-    if (!asking || asking != m_downingAnalyThread || m_loginRequested)
-        return;
-    m_loginRequested = true;
-    m_loginAsker = asking;
     queueDialog(true);
 }
 
@@ -480,7 +471,7 @@ void VideoProgressBar::runDialogs()
     QList<DialogRequest>& queue = dialogQueue();
     while (!queue.isEmpty()) {
         const DialogRequest next = queue.takeFirst();
-        if (!next.row || next.row->m_ended)
+        if (!next.row || next.row->m_downloadTask->isOver())
             continue;
         s_running = true;
         if (next.login)
@@ -496,18 +487,15 @@ void VideoProgressBar::runDialogs()
 
 void VideoProgressBar::runLoginDialog()
 {
-    DownloadingAnalyThread* asking = m_downingAnalyThread;
-    if (!asking || m_loginAsker != asking)
+    if (!m_downloadTask->loginPending())
         return;
-    m_loginAsker = nullptr;
-    m_loginRequested = false;
     QString name;
     QString password;
     bool ok = false;
     QPointer<VideoProgressBar> self(this);
     {
         LoginYouTuBeDialog dialog;
-        dialog.setPageUrl(m_task.url);
+        dialog.setPageUrl(m_downloadTask->getURL());
         m_openDialog = &dialog;
         ok = dialog.exec() == LoginYouTuBeDialog::RESULT_OK;
         if (ok) {
@@ -519,25 +507,9 @@ void VideoProgressBar::runLoginDialog()
     if (!self)
         return;
     m_openDialog = nullptr;
-    if (asking != m_downingAnalyThread)
-        return;
-    // Closing the dialog or Cancel is a cancel, not an empty login.
-    m_loginCancelled = !ok;
-    if (ok)
-        m_downingAnalyThread->setLoginInfo(name, password);
-    else
-        m_downingAnalyThread->setLoginCancelled();
+    m_downloadTask->answerLogin(ok, name, password);
     name.fill(QLatin1Char(' '));
     password.fill(QLatin1Char(' '));
-}
-
-void VideoProgressBar::releaseInfo(VideoInfo*& info)
-{
-    if (!info)
-        return;
-    if (IVideoPlugins* plugins = SingleVideoPluginsHandle::getInstance()->VideoPlugins())
-        plugins->ReleaseVideoInfo(&info);
-    info = nullptr;
 }
 
 void VideoProgressBar::clearResources()
@@ -546,265 +518,82 @@ void VideoProgressBar::clearResources()
     m_resouredList.clear();
 }
 
-void VideoProgressBar::failAnalysis()
+void VideoProgressBar::taskRejected(DownloadTask::Rejection why)
 {
-    m_analysisFailed = true;
-    setProgressState(PROGRESS_FAILED);
-    emit emitTaskChanged();
+    QPointer<VideoProgressBar> self(this);
+    if (why == DownloadTask::LoginRefused)
+        ShowMessage(tr("Login failed, Please check your user name or password!"), QString(), MSG_STYLE_ICON | MSG_ICON_WARNING);
+    else
+        ShowMessage(tr("Cannot paste the video URL, please copy it again."), QString(), MSG_STYLE_ICON | MSG_ICON_WARNING);
+    if (self)
+        emit emitDelete();
 }
 
-void VideoProgressBar::setOutputPath(const QString& path)
+// The first usable analysis: the user chooses the entry and the folder, when
+// no other dialog is showing.
+void VideoProgressBar::offerChoice(const QString& title, const QString& extension, qint64 size)
 {
-    if (path == m_outputPath)
-        return;
-    OutputPathReservations::release(m_outputPath);
-    m_outputPath = path;
-    OutputPathReservations::reserve(m_outputPath);
-}
-
-void VideoProgressBar::AnalysisOK(VideoInfo* info, int state, QList<unsigned long> size)
-{
-    Q_UNUSED(size);
-    if (!m_downingAnalyThread || sender() != m_downingAnalyThread) {
-        releaseInfo(info);
-        return;
-    }
-    const bool paused = m_progressState == PROGRESS_ANALYSIS_PAUSED;
-
-    if (state != 0 || !info) {
-        releaseInfo(info);
-        if (state == -2 && !m_loginCancelled) {
-            m_analysisFailed = true;
-            setProgressState(PROGRESS_FAILED);
-            QPointer<VideoProgressBar> self(this);
-            ShowMessage(tr("Login failed, Please check your user name or password!"), QString(), 0x12);
-            if (self)
-                emit emitDelete();
-            return;
-        }
-        // Any other failure, a cancelled login and a missing record leave a
-        // failed row that Refresh analyses again.
-        failAnalysis();
-        return;
-    }
-    if (info->size == 0) {
-        releaseInfo(info);
-        QPointer<VideoProgressBar> self(this);
-        ShowMessage(tr("Cannot paste the video URL, please copy it again."), QString(), 0x12);
-        if (self)
-            emit emitDelete();
-        return;
-    }
-
-    const qint64 previousTotal = m_task.totalSize;
-    m_task.totalSize = info->size;
-    const QString extension = DownloadNaming::cleanExtension(QString::fromUtf8(info->extension ? info->extension : ""));
-    const QString title = DownloadNaming::cleanTitle(QString::fromUtf8(info->title ? info->title : ""), extension);
     clearResources();
-    m_resouredList.append(new ResourcedItem(title, extension, info->size));
-
-    if (!m_task.local.isEmpty() && !m_outputPath.isEmpty()) {
-        // A later analysis: the task keeps its output path and its name.
-        IDownload* downloader = CreateDownloadObject(info, m_outputPath);
-        releaseInfo(info);
-        if (!downloader) {
-            failAnalysis();
-            return;
-        }
-        // Pieces of a download whose shape changed would be resumed with the
-        // wrong bytes: they start again.
-        QStringList stale;
-        if (m_downloader)
-            stale = m_downloader->GetFileList();
-        if (!stale.isEmpty() && (previousTotal != m_task.totalSize || stale != downloader->GetFileList())) {
-            for (const QString& f : stale)
-                QFile::remove(f);
-        }
-        if (m_downloader)
-            retireDownloader(false);
-        m_task.local = m_outputPath;
-        startDownloader(downloader, !paused);
-        setProgressState(paused ? PROGRESS_DOWNLOAD_PAUSED : PROGRESS_DOWNLOADING);
-        if (!paused)
-            m_timer->start(1000);
-        emit emitTaskChanged();
-        return;
-    }
-
-    // The first analysis: the user chooses the entry and the folder, when
-    // no other dialog is showing.
-    releaseInfo(m_pendingInfo);
-    m_pendingInfo = info;
+    m_resouredList.append(new ResourcedItem(title, extension, size));
     queueDialog(false);
 }
 
 void VideoProgressBar::runChoiceDialog()
 {
-    VideoInfo* info = m_pendingInfo;
-    m_pendingInfo = nullptr;
-    if (!info || m_resouredList.isEmpty())
+    if (!m_downloadTask->choicePending() || m_resouredList.isEmpty())
         return;
-    const QString title = m_resouredList.first()->name;
-    const QString extension = m_resouredList.first()->type;
     QPointer<VideoProgressBar> self(this);
     QString folder;
     {
         VideoResourceDialog dialog;
         dialog.setResoured(&m_resouredList);
-        dialog.setURL(m_task.url);
+        dialog.setURL(m_downloadTask->getURL());
         m_openDialog = &dialog;
         dialog.exec();
-        if (!self || m_ended) {
-            // The task ended while the user was choosing.
-            releaseInfo(info);
+        // The task ended while the user was choosing.
+        if (!self || m_downloadTask->isOver())
             return;
-        }
         m_openDialog = nullptr;
         m_resourceIndex = dialog.getIndex();
         folder = normalisedDownloadFolder(dialog.getDownPath());
     }
     if (m_resourceIndex == -1) {
-        releaseInfo(info);
-        m_analysisFailed = true;
-        setProgressState(PROGRESS_FAILED);
+        m_downloadTask->declineChoice();
         OnBtnDelete();
         return;
     }
-    if (folder.isEmpty() || !QDir().mkpath(folder) || !QFileInfo(folder).isWritable()) {
-        releaseInfo(info);
-        failAnalysis();
-        ShowMessage(tr("The folder \"%1\" cannot be created or written.").arg(folder), QString(), 0x12);
+    if (!m_downloadTask->acceptChoice(folder)) {
+        ShowMessage(tr("The folder \"%1\" cannot be created or written.").arg(folder), QString(), MSG_STYLE_ICON | MSG_ICON_WARNING);
         return;
     }
-
-    // A row paused while the user chose starts paused.
-    const bool paused = m_progressState == PROGRESS_ANALYSIS_PAUSED;
-    setOutputPath(DownloadNaming::uniqueOutputPath(folder, title, extension, OutputPathReservations::all()));
-    ui->m_labVideoName->setTextEx(QFileInfo(m_outputPath).fileName());
+    if (m_downloadTask->outputPath().isEmpty())
+        return;
+    ui->m_labVideoName->setTextEx(QFileInfo(m_downloadTask->outputPath()).fileName());
     ui->m_labUrlIcon->setPixmap(QPixmap(imagePath("/image/icon_youtube.png")));
-    m_task.local = m_outputPath;
-    IDownload* downloader = CreateDownloadObject(info, m_outputPath);
-    releaseInfo(info);
-    if (!downloader) {
-        failAnalysis();
-        return;
-    }
-    setProgressState(paused ? PROGRESS_DOWNLOAD_PAUSED : PROGRESS_DOWNLOADING);
-    startDownloader(downloader, !paused);
-    if (!paused)
-        m_timer->start(1000);
-    emit emitTaskChanged();
 }
 
-void VideoProgressBar::startDownloader(IDownload* downloader, bool startNow)
+void VideoProgressBar::AnalysisOK(VideoInfo* info, int state, QList<unsigned long> size)
 {
-    m_downloader = downloader;
-    m_isRtmp = !downloader->CanBeSuspend();
-    m_joining = false;
-    connect(downloader, &IDownload::DownloadFinish, this, &VideoProgressBar::downOK);
-    if (startNow) {
-        m_notStarted = false;
-        downloader->start(QThread::InheritPriority);
-    } else {
-        m_notStarted = true;
-    }
-}
-
-// Lets go of the downloader: its result no longer reaches the row, it is told
-// to stop, and the reaper deletes it once its thread has ended.
-IDownload* VideoProgressBar::detachDownloader()
-{
-    IDownload* downloader = m_downloader;
-    m_downloader = nullptr;
-    if (downloader) {
-        disconnect(downloader, nullptr, this, nullptr);
-        downloader->Stop();
-    }
-    return downloader;
-}
-
-void VideoProgressBar::retireDownloader(bool removeFiles)
-{
-    if (!m_downloader)
-        return;
-    QStringList files;
-    QString reservation;
-    if (removeFiles) {
-        files = m_downloader->GetFileList();
-        if (!m_outputPath.isEmpty() && !files.contains(m_outputPath))
-            files << m_outputPath;
-        // The name stays held until its files are gone.
-        reservation = m_outputPath;
-    }
-    IDownload* downloader = detachDownloader();
-    TaskReaper::instance()->retire(downloader, nullptr, files, reservation);
+    m_downloadTask->AnalysisOK(info, state, size);
 }
 
 void VideoProgressBar::downOK(tagDownloadResult result)
 {
-    if (!m_downloader || sender() != m_downloader)
-        return;
-    qDebug("vorek ----------- %d", int(result));
-    switch (result) {
-    case DOWNLOAD_RESULT_OK:
-        m_reanalyseCount = 0;
-        startJoin();
-        break;
-    case DOWNLOAD_RESULT_FAILED:
-        m_downloadFailed = true;
-        setProgressState(PROGRESS_FAILED);
-        emit emitTaskChanged();
-        break;
-    case DOWNLOAD_RESULT_REANALYSE:
-        if (++m_reanalyseCount > kMaxReanalyse) {
-            // The site keeps sending the task back: it fails, and Refresh
-            // tries again from a fresh analysis.
-            m_reanalyseCount = 0;
-            failAnalysis();
-            break;
-        }
-        // A task the user paused stays paused: the new analysis runs, and
-        // its downloader waits for the user's start.
-        setProgressState(m_progressState == PROGRESS_DOWNLOAD_PAUSED ? PROGRESS_ANALYSIS_PAUSED : PROGRESS_ANALYSING);
-        startAnalysis();
-        break;
-    }
-}
-
-void VideoProgressBar::startJoin()
-{
-    if (!m_downloader)
-        return;
-    if (!m_downingAnalyThread)
-        makeWorker();
-    m_joining = true;
-    m_joinFailed = false;
-    m_downingAnalyThread->combineFiles(m_outputPath, m_downloader->GetFileList());
+    m_downloadTask->downOK(result);
 }
 
 void VideoProgressBar::combinDone(bool success)
 {
-    if (!m_downingAnalyThread || sender() != m_downingAnalyThread || !m_joining)
+    m_downloadTask->combinDone(success);
+}
+
+// The join reported: a complete file leaves the page for the finished list.
+void VideoProgressBar::taskJoined(bool success)
+{
+    if (!success)
         return;
-    m_joining = false;
-    if (!success) {
-        m_joinFailed = true;
-        setProgressState(PROGRESS_FAILED);
-        emit emitTaskChanged();
-        return;
-    }
-    // The task is over: its output file belongs to the Downloaded list now.
     m_timer->stop();
-    m_ended = true;
-    abandonWorker();
-    IDownload* downloader = m_downloader;
-    m_downloader = nullptr;
-    if (downloader) {
-        disconnect(downloader, nullptr, this, nullptr);
-        TaskReaper::instance()->retire(downloader, nullptr, QStringList(), QString());
-    }
-    OutputPathReservations::release(m_outputPath);
-    emit emitDowningOK(m_outputPath);
+    emit emitDowningOK(m_downloadTask->outputPath());
 }
 
 void VideoProgressBar::showDownInfo(qint64 received, qint64 total, qint64 speed, bool elide)
@@ -823,17 +612,18 @@ void VideoProgressBar::showDownInfo(qint64 received, qint64 total, qint64 speed,
 
 void VideoProgressBar::timerDone()
 {
-    if (!m_downloader)
+    IDownload* downloader = m_downloadTask->downloader();
+    if (!downloader)
         return;
-    const qint64 p = m_downloader->Progress();
-    const qint64 t = m_downloader->Totol();
+    const qint64 p = downloader->Progress();
+    const qint64 t = downloader->Totol();
     if (t > 0) {
         const double value = qBound(0.0, double(p) * 100.0 / double(t), 100.0);
         ui->m_progressBar->setValue(float(value));
     } else if (p <= 0) {
         return;
     }
-    showDownInfo(p, t, m_downloader->Speed(), true);
+    showDownInfo(p, t, downloader->Speed(), true);
 }
 
 // ---------------------------------------------------------------------------
@@ -850,129 +640,52 @@ void VideoProgressBar::OnBtnPause()
 {
     CSingleUserLog::getInstance()->AddUserLog(USER_LOG_PAUSE_DOWNLOAD, false, 0, nullptr);
     // Only a running task pauses.
-    if (m_progressState != PROGRESS_ANALYSING && m_progressState != PROGRESS_DOWNLOADING)
+    const tagProgressState shown = m_downloadTask->progressState();
+    if (shown != PROGRESS_ANALYSING && shown != PROGRESS_DOWNLOADING)
         return;
-    if (m_isRtmp && m_downloader) {
+    if (m_downloadTask->getIsRtmpDownload() && m_downloadTask->downloader()) {
         QPointer<VideoProgressBar> self(this);
         const int answer = ShowMessage(tr("This video does not support breakpoint continuingly.  Are you sure you want to cancel?"),
-                                       tr("Warning"), 0x400);
+                                       tr("Warning"), MSG_STYLE_YES_NO);
         if (!self || answer != QMessageBox::Yes)
             return;
-        // The partial file goes once the transfer has really ended; Refresh
-        // analyses the address again.
-        retireDownloader(true);
-        m_isRtmp = false;
-        m_timer->stop();
-        m_analysisFailed = true;
-        setProgressState(PROGRESS_FAILED);
-        emit emitTaskChanged();
+        m_downloadTask->cancelStream();
         return;
     }
-    ui->m_btnPause->hide();
-    ui->m_btnStart->show();
-    if (m_progressState == PROGRESS_DOWNLOADING)
-        setProgressState(PROGRESS_DOWNLOAD_PAUSED);
-    else if (m_progressState == PROGRESS_ANALYSING)
-        setProgressState(PROGRESS_ANALYSIS_PAUSED);
+    if (!m_downloadTask->pause())
+        return;
     const QString info = ui->m_labDownInfo->text();
     const int dash = info.lastIndexOf(QLatin1Char('-'));
     ui->m_labDownInfo->setText(dash >= 0 ? info.left(dash) : info);
-    m_timer->stop();
-    if (m_downloader) {
-        m_downloader->Suspend();
-        holdControls();
-    }
-    emit emitTaskChanged();
 }
 
 void VideoProgressBar::OnBtnStart()
 {
     CSingleUserLog::getInstance()->AddUserLog(USER_LOG_RESUME_DOWNLOAD, false, 0, nullptr);
-    // Only a paused task resumes.
-    if (m_progressState != PROGRESS_ANALYSIS_PAUSED && m_progressState != PROGRESS_DOWNLOAD_PAUSED)
-        return;
-    ui->m_btnPause->show();
-    ui->m_btnStart->hide();
-    if (m_progressState == PROGRESS_DOWNLOAD_PAUSED)
-        setProgressState(PROGRESS_DOWNLOADING);
-    else if (m_progressState == PROGRESS_ANALYSIS_PAUSED)
-        setProgressState(PROGRESS_ANALYSING);
-    if (m_downloader && m_joining) {
-        // Every piece is on disk and being joined: the transfer is over and
-        // must not run again under the join.
-        m_timer->start(1000);
-    } else if (m_downloader) {
-        if (m_notStarted || !m_downloader->isRunning()) {
-            m_notStarted = false;
-            m_downloader->Resume();
-            if (!m_downloader->isRunning())
-                m_downloader->start(QThread::InheritPriority);
-        } else {
-            m_downloader->Resume();
-            holdControls();
-        }
-        m_timer->start(1000);
-    } else if (m_downingAnalyThread) {
-        qDebug("m_downingAnalyThread->resume()");
-    }
-    emit emitTaskChanged();
+    m_downloadTask->resume();
 }
 
 void VideoProgressBar::OnBtnRefresh()
 {
-    if (m_analysisFailed) {
-        setProgressState(PROGRESS_ANALYSING);
-        m_analysisFailed = false;
-        m_reanalyseCount = 0;
-        startAnalysis();
-    } else if (m_downloadFailed) {
-        setProgressState(PROGRESS_DOWNLOADING);
-        m_downloadFailed = false;
-        if (m_downloader && !m_downloader->isRunning()) {
-            m_notStarted = false;
-            // A task that failed while paused would otherwise start suspended
-            // and show "downloading" for ever.
-            m_downloader->Resume();
-            m_downloader->start(QThread::InheritPriority);
-        }
-        m_timer->start(1000);
-    } else if (m_joinFailed) {
-        setProgressState(PROGRESS_DOWNLOADING);
-        m_joinFailed = false;
-        startJoin();
-    }
+    m_downloadTask->refresh();
 }
 
 void VideoProgressBar::endTask()
 {
-    if (m_ended)
+    if (m_downloadTask->isOver())
         return;
-    m_ended = true;
     m_timer->stop();
+    m_downloadTask->endTask();
     closeOpenDialog();
-    releaseInfo(m_pendingInfo);
-    // The task's files go once its transfer and a join in progress have
-    // ended; the name stays held until then.
-    QStringList files = m_downloader ? m_downloader->GetFileList() : QStringList();
-    if (!m_outputPath.isEmpty() && !files.contains(m_outputPath))
-        files << m_outputPath;
-    DownloadingAnalyThread* worker = detachWorker();
-    IDownload* downloader = detachDownloader();
-    TaskReaper::instance()->retire(downloader, worker, files, m_outputPath);
-    OutputPathReservations::release(m_outputPath);
 }
 
 void VideoProgressBar::OnBtnDelete()
 {
     CSingleUserLog::getInstance()->AddUserLog(USER_LOG_DELETE_DOWNLOAD, false, 0, nullptr);
-    if (Preferences::Instance()->GetUserPreferences(KEY_SHOW_DELETE_TIP).toBool()) {
-        QPointer<VideoProgressBar> self(this);
-        DeleteTipDialog tip;
-        tip.SetDeleteCount(1);
-        const int answer = tip.exec();
-        if (!self || answer == 0)
-            return;
-    }
+    // The row may be gone once the question has been answered.
+    QPointer<VideoProgressBar> self(this);
+    if (!ListPageParts::confirmDelete(1) || !self)
+        return;
     endTask();
     emit emitDelete();
 }
@@ -982,94 +695,40 @@ void VideoProgressBar::OnBtnDelete()
 
 void VideoProgressBar::InitTaskStruct(tagDownloadTask task)
 {
-    m_task.url = task.url;
-    m_task.local = task.local;
-    m_task.state = task.state;
-    m_task.totalSize = task.totalSize;
-    m_task.subItems = task.subItems;
-
-    // Only a stored download with pieces of its own output can be resumed;
-    // anything else is analysed again.
-    QStringList urls;
-    QStringList files;
     qint64 received = 0;
-    for (const tagDownloadSubItem& sub : task.subItems) {
-        urls << sub.url;
-        files << sub.local;
-        received += sub.ReciveSize;
-    }
-    bool resumable = task.state == QLatin1String("Download") && !task.local.isEmpty()
-        && QDir::isAbsolutePath(task.local) && !urls.isEmpty();
-    for (const QString& f : files) {
-        if (!resumable)
-            break;
-        resumable = f == task.local || DownloadNaming::isPieceFileOf(f, task.local);
-    }
-    if (!resumable) {
-        // Analysed again from the start, the user choosing the folder again:
-        // a stored path is not taken on trust.
-        m_task.subItems.clear();
-        m_task.local.clear();
-        InitTaskUrl(task.url);
+    if (!m_downloadTask->InitTaskStruct(task, &received)) {
+        ui->m_labVideoName->setTextEx(task.url);
         return;
     }
-
-    setProgressState(PROGRESS_DOWNLOAD_PAUSED);
     if (task.totalSize > 0)
         ui->m_progressBar->setValue(float(qBound(0.0, double(received) * 100.0 / double(task.totalSize), 100.0)));
-    m_notStarted = true;
     showDownInfo(received, task.totalSize, 0, false);
-    setOutputPath(QDir::cleanPath(task.local));
-    IDownload* downloader = CreateDownloadObject(urls, files);
-    if (downloader)
-        startDownloader(downloader, false);
-    ui->m_labVideoName->setTextEx(QFileInfo(m_outputPath).fileName());
+    ui->m_labVideoName->setTextEx(QFileInfo(m_downloadTask->outputPath()).fileName());
 }
 
 void VideoProgressBar::InitTaskUrl(QString url)
 {
-    m_analysisFailed = true;
-    m_task.url = url;
     ui->m_labVideoName->setTextEx(url);
-    if (!m_downingAnalyThread)
-        makeWorker();
-    setProgressState(PROGRESS_FAILED);
+    m_downloadTask->InitTaskUrl(url);
 }
 
 tagDownloadTask VideoProgressBar::GetTaskStruct()
 {
-    const QStringList files = m_downloader ? m_downloader->GetFileList() : QStringList();
-    const QStringList urls = m_downloader ? m_downloader->GetUrlList() : QStringList();
-    // A transfer that cannot resume (no addresses to fetch again) is stored
-    // for a new analysis.
-    if (m_downloader && !files.isEmpty() && !urls.isEmpty()) {
-        m_task.state = QStringLiteral("Download");
-        m_task.subItems.clear();
-        const int n = qMin(files.size(), urls.size());
-        for (int i = 0; i < n; ++i) {
-            tagDownloadSubItem sub;
-            sub.url = urls.at(i);
-            sub.local = files.at(i);
-            const QFileInfo fi(sub.local);
-            sub.ReciveSize = fi.exists() ? fi.size() : 0;
-            m_task.subItems.append(sub);
-        }
-    } else {
-        m_task.state = QStringLiteral("Analysis");
-        if (!m_downloader || urls.isEmpty())
-            m_task.subItems.clear();
-    }
-    return m_task;
+    return m_downloadTask->GetTaskStruct();
+}
+
+bool VideoProgressBar::isJoining() const
+{
+    return m_downloadTask->isJoining();
+}
+
+bool VideoProgressBar::settleJoinAtExit()
+{
+    return m_downloadTask->settleJoinAtExit();
 }
 
 bool VideoProgressBar::MainWindowExit()
 {
     m_timer->stop();
-    abandonWorker();
-    if (m_downloader && m_downloader->isRunning()) {
-        // The task is stored as it stands; its transfer ends without a result.
-        disconnect(m_downloader, &IDownload::DownloadFinish, this, &VideoProgressBar::downOK);
-        m_downloader->Stop();
-    }
-    return true;
+    return m_downloadTask->MainWindowExit();
 }

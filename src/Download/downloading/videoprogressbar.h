@@ -1,7 +1,6 @@
-// One download task on the Downloading page: the row that shows it, and the
-// road the task takes from its page address to the finished file (analysis,
-// login, choice of entry and folder, download, joining), with the user's
-// controls and the task's life across restarts.
+// One download task on the Downloading page: the row that shows its
+// DownloadTask (state, name, progress), holds the user's controls for it, and
+// asks the user the task's questions (site login, entry and folder).
 #ifndef REELKIT_VIDEOPROGRESSBAR_H
 #define REELKIT_VIDEOPROGRESSBAR_H
 
@@ -11,23 +10,11 @@
 #include <QString>
 #include <QWidget>
 
-#include "downloadtaskrecord.h"
-#include "idownload.h"
+#include "downloadtask.h"
 
 class QDialog;
 class QTimer;
 class ResourcedItem;
-class DownloadingAnalyThread;
-
-enum tagProgressState {
-    PROGRESS_FAILED = 0,
-    PROGRESS_WAITING = 1,
-    PROGRESS_ANALYSING = 2,
-    PROGRESS_ANALYSIS_PAUSED = 3,
-    PROGRESS_DOWNLOADING = 4,      // also while the pieces are joined
-    PROGRESS_DOWNLOAD_PAUSED = 5   // also every restored download
-};
-Q_DECLARE_METATYPE(tagProgressState)
 
 enum QProMouseState {
     PRO_MOUSE_NORMAL = 0,
@@ -46,9 +33,6 @@ public:
     explicit VideoProgressBar(QWidget* parent = nullptr);
     ~VideoProgressBar() override;
 
-    // How often a site may send a task back to analysis in a row before the
-    // task counts as failed.
-    static constexpr int kMaxReanalyse = 3;
     // How long the pause / start control stays disabled after it was used.
     static constexpr int kControlHoldMs = 1000;
 
@@ -72,18 +56,25 @@ public:
     void InitTaskUrl(QString url);
     // The task as it is to be stored.
     tagDownloadTask GetTaskStruct();
-    // Quietens the row at quit; always true.
+    // Quietens the row at quit; always true. A join in progress goes on.
     bool MainWindowExit();
+    // The pieces are being joined (the join has not reported yet).
+    bool isJoining() const;
+    // At quit, after the page has waited for joins: a join still running is
+    // cancelled, leaving pieces and output as they were (false), unless its
+    // output is final already: then the task counts as finished (true), and
+    // the caller lists outputPath() as a finished download.
+    bool settleJoinAtExit();
     // Ends the task as the delete button does, without asking: the worker is
     // cancelled, the downloader stopped, and its files are removed once its
     // thread has ended. The window never waits for it.
     void endTask();
 
-    QString outputPath() const { return m_outputPath; }
-    IDownload* downloader() const { return m_downloader; }
-    bool analysisFailed() const { return m_analysisFailed; }
-    bool downloadFailed() const { return m_downloadFailed; }
-    bool joinFailed() const { return m_joinFailed; }
+    QString outputPath() const;
+    IDownload* downloader() const;
+    bool analysisFailed() const;
+    bool downloadFailed() const;
+    bool joinFailed() const;
     bool controlsHeld() const;
     QString downInfoText() const;
     float progressValue() const;
@@ -105,6 +96,7 @@ protected slots:
     void timerDone();
     void OnBtnDelete();
     void OnShow();
+    // A result for the task, as its worker or downloader reports it.
     void AnalysisOK(VideoInfo* info, int state, QList<unsigned long> size);
     void downOK(tagDownloadResult result);
     void combinDone(bool success);
@@ -121,11 +113,11 @@ protected:
 private:
     void Init();
     void InitConnect();
-    void makeWorker();
-    void startAnalysis();
-    void abandonWorker();
-    DownloadingAnalyThread* detachWorker();
-    IDownload* detachDownloader();
+    void showState(tagProgressState state);
+    void taskStateChanged(DownloadTask::State state);
+    void taskRejected(DownloadTask::Rejection why);
+    void taskJoined(bool success);
+    void offerChoice(const QString& title, const QString& extension, qint64 size);
     void closeOpenDialog();
     void queueDialog(bool login);
     void runLoginDialog();
@@ -136,44 +128,26 @@ private:
         bool login;
     };
     static QList<DialogRequest>& dialogQueue();
-    void startDownloader(IDownload* downloader, bool startNow);
-    void retireDownloader(bool removeFiles);
-    void startJoin();
-    void failAnalysis();
     void holdControls();
-    void releaseInfo(VideoInfo*& info);
     void clearResources();
-    void setOutputPath(const QString& path);
     void refitTexts();
     void showDownInfo(qint64 received, qint64 total, qint64 speed, bool elide);
 
     Ui::VideoProgressBar* ui;
+    // The task itself: its road, its threads, its state.
+    DownloadTask* m_downloadTask;
     int m_resourceIndex = -1;
     bool m_barHeightMax = true;
-    QString m_outputPath;
     QProMouseState m_mouseState = PRO_MOUSE_NORMAL;
+    // The state shown (the task's, or one set from outside).
     int m_progressState = -1;
+    // Refreshes the progress line each second while the task shows downloading.
     QTimer* m_timer = nullptr;
     QTimer* m_holdTimer = nullptr;
-    bool m_analysisFailed = false;
-    bool m_downloadFailed = false;
-    bool m_joinFailed = false;
-    bool m_notStarted = false;
-    bool m_joining = false;
-    bool m_loginCancelled = false;
-    bool m_ended = false;
-    int m_reanalyseCount = 0;
+    // The entry offered to the choice dialog; the row owns the entries.
     QList<ResourcedItem*> m_resouredList;
-    DownloadingAnalyThread* m_downingAnalyThread = nullptr;
-    IDownload* m_downloader = nullptr;
-    bool m_isRtmp = false;
-    tagDownloadTask m_task;
     // The login or choice dialog this row has open, closed when the task ends.
     QPointer<QDialog> m_openDialog;
-    // A usable first analysis waiting for its turn to ask the user.
-    VideoInfo* m_pendingInfo = nullptr;
-    bool m_loginRequested = false;
-    QPointer<DownloadingAnalyThread> m_loginAsker;
 };
 
 #endif

@@ -1,4 +1,5 @@
 #include "videoresourcedialog.h"
+#include "apppaths.h"
 #include "ui_videoresourcedialog.h"
 
 #include "preferences.h"
@@ -163,7 +164,7 @@ VideoResourceDialog::VideoResourceDialog(QWidget* parent)
         setObjectName(QStringLiteral("VideoResourceDialog"));
     ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
-    SetImageBackgroud(QOvanUtil::getResourcePath() + QStringLiteral("/image/news_bg.png"));
+    SetImageBackgroud(AppPaths::resource(QStringLiteral("/image/news_bg.png")));
     Init();
 }
 
@@ -180,25 +181,24 @@ QTableView* VideoResourceDialog::tableView() const
 
 void VideoResourceDialog::Init()
 {
-    const QString res = QOvanUtil::getResourcePath();
     const QColor teal(36, 134, 147);
 
-    ui->m_btnDown->setBtnImage(res + QStringLiteral("/image/button_long_light.png"));
+    ui->m_btnDown->setBtnImage(AppPaths::resource(QStringLiteral("/image/button_long_light.png")));
     ui->m_btnDown->setBtnText(tr("Download Now"));
     ui->m_btnDown->setTextColor(teal);
     ui->m_btnDown->setFontSize(9);
     connect(ui->m_btnDown, &QPushButton::clicked, this, &VideoResourceDialog::OnBtnDown);
 
-    ui->m_btnCustomize->setBtnImage(res + QStringLiteral("/image/button_small_light.png"));
+    ui->m_btnCustomize->setBtnImage(AppPaths::resource(QStringLiteral("/image/button_small_light.png")));
     ui->m_btnCustomize->setBtnText(tr("Reset"));
     ui->m_btnCustomize->setTextColor(teal);
     ui->m_btnCustomize->setFontSize(9);
     connect(ui->m_btnCustomize, &QPushButton::clicked, this, &VideoResourceDialog::OnBtnCustomize);
 
-    ui->m_btnOpen->setBtnImage(res + QStringLiteral("/image/btn_folder.png"));
+    ui->m_btnOpen->setBtnImage(AppPaths::resource(QStringLiteral("/image/btn_folder.png")));
     connect(ui->m_btnOpen, &QPushButton::clicked, this, &VideoResourceDialog::OnBtnOpen);
 
-    ui->m_btnClose->setBtnImage(res + QStringLiteral("/image/button_close.png"));
+    ui->m_btnClose->setBtnImage(AppPaths::resource(QStringLiteral("/image/button_close.png")));
     connect(ui->m_btnClose, &QPushButton::clicked, this, &VideoResourceDialog::CloseWindow);
 
     ui->m_titleBar->setBtnMinHidden();
@@ -216,7 +216,7 @@ void VideoResourceDialog::Init()
     table->setStyleSheet(QStringLiteral("QTableView::item{selection-background-color:rgb(100,166,182);min-height: 17px;}"));
     table->horizontalHeader()->setMinimumHeight(19);
     table->horizontalHeader()->setStyleSheet(QStringLiteral(
-        " QHeaderView::section  { background-color: qlineargradient(x1:0, y1:0, x2:0, y2:1,stop:0 #2994B9, stop: 0.25 #23869C,stop: 0.3 #1E7388, stop:1 #1B5B68); color: white; border: 1px solid #1A7889; }"));
+        " QHeaderView::section  { background-color: qlineargradient(x1:0, y1:0, x2:0, y2:2,stop:0 #2994B9, stop: 0.5 #23869C,stop: 0.6 #1E7388, stop:2 #1B5B68); color: white; border: 1px solid #1A7889; }"));
     table->setShowGrid(false);
     table->horizontalHeader()->setStretchLastSection(true);
 
@@ -285,7 +285,7 @@ void VideoResourceDialog::OnBtnDown()
     if (folder.isEmpty()) {
         ShowMessage(tr("Please enter the full path of the download folder, such as %1.")
                         .arg(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation)),
-                    QString(), 0x12);
+                    QString(), MSG_STYLE_ICON | MSG_ICON_WARNING);
         ui->m_labDownPath->setFocus();
         ui->m_labDownPath->selectAll();
         return;

@@ -24,7 +24,7 @@
 
 #include <functional>
 
-class WidgetKit2Test : public QObject
+class WidgetKitDialogsTest : public QObject
 {
     Q_OBJECT
 private slots:
@@ -185,14 +185,14 @@ struct PrefsUi {
 
 } // namespace
 
-void WidgetKit2Test::init()
+void WidgetKitDialogsTest::init()
 {
     QSettings s = store();
     s.clear();
     s.sync();
 }
 
-void WidgetKit2Test::checkMarksCompiledIn()
+void WidgetKitDialogsTest::checkMarksCompiledIn()
 {
     // check_yes and check_none are the empty marks, check_no and check_segment the set ones.
     const struct {
@@ -217,7 +217,7 @@ void WidgetKit2Test::checkMarksCompiledIn()
 
 // ---------------------------------------------------------------- title bar
 
-void WidgetKit2Test::titleBarLayout()
+void WidgetKitDialogsTest::titleBarLayout()
 {
     QWindowTitle bar;
     bar.show();
@@ -235,7 +235,7 @@ void WidgetKit2Test::titleBarLayout()
     }
 }
 
-void WidgetKit2Test::titleBarDrag()
+void WidgetKitDialogsTest::titleBarDrag()
 {
     QWindowTitle bar;
     bar.move(120, 60);
@@ -256,7 +256,7 @@ void WidgetKit2Test::titleBarDrag()
     QCOMPARE(moves.count(), 1);
 }
 
-void WidgetKit2Test::titleBarMoveWithoutPress()
+void WidgetKitDialogsTest::titleBarMoveWithoutPress()
 {
     QWindowTitle bar;
     bar.show();
@@ -267,7 +267,7 @@ void WidgetKit2Test::titleBarMoveWithoutPress()
     QCOMPARE(moves.count(), 0);
 }
 
-void WidgetKit2Test::titleBarDoubleClick()
+void WidgetKitDialogsTest::titleBarDoubleClick()
 {
     QWindowTitle bar;
     bar.show();
@@ -286,7 +286,7 @@ void WidgetKit2Test::titleBarDoubleClick()
     QCOMPARE(moves.count(), 0);
 }
 
-void WidgetKit2Test::titleBarButtonClick()
+void WidgetKitDialogsTest::titleBarButtonClick()
 {
     QWindowTitle bar;
     bar.show();
@@ -307,7 +307,7 @@ void WidgetKit2Test::titleBarButtonClick()
     }
 }
 
-void WidgetKit2Test::titleBarSeparator()
+void WidgetKitDialogsTest::titleBarSeparator()
 {
     const QImage line(QOvanUtil::getResourcePath() + QStringLiteral("/image/LINE.png"));
     QVERIFY(!line.isNull());
@@ -323,7 +323,7 @@ void WidgetKit2Test::titleBarSeparator()
     QCOMPARE(pixel(&bar, x, 4), pixel(&bar, x - 1, 4));
 }
 
-void WidgetKit2Test::titleBarBackground()
+void WidgetKitDialogsTest::titleBarBackground()
 {
     QTemporaryDir dir;
     const QString a = dir.filePath(QStringLiteral("a.png"));
@@ -350,7 +350,7 @@ void WidgetKit2Test::titleBarBackground()
 
 // ---------------------------------------------------------------- scroll bar
 
-void WidgetKit2Test::scrollSteps_data()
+void WidgetKitDialogsTest::scrollSteps_data()
 {
     QTest::addColumn<int>("maximum");
     QTest::addColumn<int>("start");
@@ -368,7 +368,7 @@ void WidgetKit2Test::scrollSteps_data()
     QTest::newRow("down with nothing to scroll") << 0 << 0 << false << 0;
 }
 
-void WidgetKit2Test::scrollSteps()
+void WidgetKitDialogsTest::scrollSteps()
 {
     QFETCH(int, maximum);
     QFETCH(int, start);
@@ -384,7 +384,7 @@ void WidgetKit2Test::scrollSteps()
     QCOMPARE(bar.value(), result);
 }
 
-void WidgetKit2Test::scrollHandleRows_data()
+void WidgetKitDialogsTest::scrollHandleRows_data()
 {
     QTest::addColumn<int>("length");
     QTest::addColumn<int>("value");
@@ -401,7 +401,7 @@ void WidgetKit2Test::scrollHandleRows_data()
     QTest::newRow("no track") << 0 << 0 << 300 << 100 << false << 0 << 0;
 }
 
-void WidgetKit2Test::scrollHandleRows()
+void WidgetKitDialogsTest::scrollHandleRows()
 {
     QFETCH(int, length);
     QFETCH(int, value);
@@ -418,7 +418,7 @@ void WidgetKit2Test::scrollHandleRows()
     }
 }
 
-void WidgetKit2Test::scrollPaintsHandle()
+void WidgetKitDialogsTest::scrollPaintsHandle()
 {
     const QColor track(214, 214, 214);
     const QColor handle(174, 176, 164);
@@ -444,7 +444,7 @@ void WidgetKit2Test::scrollPaintsHandle()
     QCOMPARE(img.pixelColor(5, 399), track);
 }
 
-void WidgetKit2Test::scrollButtonsReachable()
+void WidgetKitDialogsTest::scrollButtonsReachable()
 {
     const QString res = QOvanUtil::getResourcePath();
     ScrollBar* bar = new ScrollBar;
@@ -478,7 +478,7 @@ void WidgetKit2Test::scrollButtonsReachable()
     QCOMPARE(bar->downButton()->geometry().bottom(), 199);
 }
 
-void WidgetKit2Test::scrollPicturesDrawNothing()
+void WidgetKitDialogsTest::scrollPicturesDrawNothing()
 {
     const QString res = QOvanUtil::getResourcePath();
     ScrollBar bar;
@@ -495,7 +495,7 @@ void WidgetKit2Test::scrollPicturesDrawNothing()
 
 // ---------------------------------------------------------------- delete confirmation
 
-void WidgetKit2Test::deleteQuestion_data()
+void WidgetKitDialogsTest::deleteQuestion_data()
 {
     QTest::addColumn<QList<int>>("counts"); // one show per count; empty: shown without a count
     QTest::addColumn<QString>("question");
@@ -510,7 +510,7 @@ void WidgetKit2Test::deleteQuestion_data()
     QTest::newRow("5 then 1") << QList<int>{5, 1} << one;
 }
 
-void WidgetKit2Test::deleteQuestion()
+void WidgetKitDialogsTest::deleteQuestion()
 {
     QFETCH(QList<int>, counts);
     QFETCH(QString, question);
@@ -526,7 +526,7 @@ void WidgetKit2Test::deleteQuestion()
     QCOMPARE(DeleteUi(&dlg).m_msg->text(), question);
 }
 
-void WidgetKit2Test::deleteResult_data()
+void WidgetKitDialogsTest::deleteResult_data()
 {
     QTest::addColumn<QString>("action");
     QTest::addColumn<bool>("ticked");
@@ -540,7 +540,7 @@ void WidgetKit2Test::deleteResult_data()
     QTest::newRow("Escape ticked") << "escape" << true << 0 << false;
 }
 
-void WidgetKit2Test::deleteResult()
+void WidgetKitDialogsTest::deleteResult()
 {
     QFETCH(QString, action);
     QFETCH(bool, ticked);
@@ -566,7 +566,7 @@ void WidgetKit2Test::deleteResult()
     QCOMPARE(value(KEY_SHOW_DELETE_TIP).toBool(), !storesOff);
 }
 
-void WidgetKit2Test::deleteLayoutAndDrag()
+void WidgetKitDialogsTest::deleteLayoutAndDrag()
 {
     DeleteTipDialog dlg;
     const DeleteUi ui(&dlg);
@@ -592,7 +592,7 @@ void WidgetKit2Test::deleteLayoutAndDrag()
 
 // ---------------------------------------------------------------- close confirmation
 
-void WidgetKit2Test::closeOk_data()
+void WidgetKitDialogsTest::closeOk_data()
 {
     QTest::addColumn<bool>("exit");
     QTest::addColumn<bool>("ticked");
@@ -602,7 +602,7 @@ void WidgetKit2Test::closeOk_data()
     QTest::newRow("exit, don't ask") << true << true;
 }
 
-void WidgetKit2Test::closeOk()
+void WidgetKitDialogsTest::closeOk()
 {
     QFETCH(bool, exit);
     QFETCH(bool, ticked);
@@ -629,14 +629,14 @@ void WidgetKit2Test::closeOk()
     QVERIFY(!ui.m_checkBox->isChecked());
 }
 
-void WidgetKit2Test::closeCancelStoresNothing_data()
+void WidgetKitDialogsTest::closeCancelStoresNothing_data()
 {
     QTest::addColumn<bool>("viaClose");
     QTest::newRow("Cancel") << false;
     QTest::newRow("close button") << true;
 }
 
-void WidgetKit2Test::closeCancelStoresNothing()
+void WidgetKitDialogsTest::closeCancelStoresNothing()
 {
     QFETCH(bool, viaClose);
     CloseTipDialog dlg;
@@ -651,7 +651,7 @@ void WidgetKit2Test::closeCancelStoresNothing()
     QVERIFY(store().allKeys().isEmpty());
 }
 
-void WidgetKit2Test::closeKeepsUnconfirmedChoice()
+void WidgetKitDialogsTest::closeKeepsUnconfirmedChoice()
 {
     set(KEY_CLOSE_TO_TRAY, false);
     CloseTipDialog dlg;
@@ -671,7 +671,7 @@ void WidgetKit2Test::closeKeepsUnconfirmedChoice()
     QCOMPARE(value(KEY_CLOSE_TO_TRAY).toBool(), true);
 }
 
-void WidgetKit2Test::closeLayout()
+void WidgetKitDialogsTest::closeLayout()
 {
     CloseTipDialog dlg;
     const CloseUi ui(&dlg);
@@ -686,7 +686,7 @@ void WidgetKit2Test::closeLayout()
 
 // ---------------------------------------------------------------- preferences dialog
 
-void WidgetKit2Test::preferencesShownAndStored_data()
+void WidgetKitDialogsTest::preferencesShownAndStored_data()
 {
     QTest::addColumn<QVariant>("updateTime");   // invalid: not stored
     QTest::addColumn<QVariant>("maxTasks");
@@ -705,7 +705,7 @@ void WidgetKit2Test::preferencesShownAndStored_data()
     QTest::newRow("no tasks") << QVariant(7) << QVariant(0) << QVariant(true) << 2 << -1 << true << 7 << 0;
 }
 
-void WidgetKit2Test::preferencesShownAndStored()
+void WidgetKitDialogsTest::preferencesShownAndStored()
 {
     QFETCH(QVariant, updateTime);
     QFETCH(QVariant, maxTasks);
@@ -746,7 +746,7 @@ void WidgetKit2Test::preferencesShownAndStored()
     QCOMPARE(PrefsUi(&second).m_comboMaxTask->currentIndex(), storedMax >= 1 ? qMin(storedMax, 16) - 1 : -1);
 }
 
-void WidgetKit2Test::preferencesFoldersArePlainText()
+void WidgetKitDialogsTest::preferencesFoldersArePlainText()
 {
     const QString down = QStringLiteral("/tmp/<b>bold</b> & more");
     set(KEY_DOWNLOAD_PATH, down);
@@ -761,7 +761,7 @@ void WidgetKit2Test::preferencesFoldersArePlainText()
     QCOMPARE(value(KEY_CONVERTER_PATH).toString(), QStringLiteral("/srv/other"));
 }
 
-void WidgetKit2Test::preferencesDefaultThenCancel()
+void WidgetKitDialogsTest::preferencesDefaultThenCancel()
 {
     set(KEY_UPDATE_TIME, 30);
     set(KEY_MAXTASK_NUMBER, 3);
@@ -795,7 +795,7 @@ void WidgetKit2Test::preferencesDefaultThenCancel()
         QCOMPARE(value(kind).toBool(), true);
 }
 
-void WidgetKit2Test::preferencesResetThenCancel()
+void WidgetKitDialogsTest::preferencesResetThenCancel()
 {
     for (auto kind : {KEY_SHOW_DELETE_TIP, KEY_SHOW_CLOSE_TIP, KEY_SHOW_SUCCESS_NOTE})
         set(kind, false);
@@ -815,7 +815,7 @@ void WidgetKit2Test::preferencesResetThenCancel()
     QCOMPARE(value(KEY_MAXTASK_NUMBER).toInt(), 9);
 }
 
-void WidgetKit2Test::preferencesRepairAndPages()
+void WidgetKitDialogsTest::preferencesRepairAndPages()
 {
     set(KEY_UPDATE_TIME, 1);
     PreferencesDialog dlg;
@@ -845,7 +845,7 @@ void WidgetKit2Test::preferencesRepairAndPages()
     QCOMPARE(value(KEY_UPDATE_TIME).toInt(), 1);
 }
 
-void WidgetKit2Test::preferencesLayout()
+void WidgetKitDialogsTest::preferencesLayout()
 {
     PreferencesDialog dlg;
     const PrefsUi ui(&dlg);
@@ -863,7 +863,7 @@ void WidgetKit2Test::preferencesLayout()
     QCOMPARE(ui.m_generalWid->size(), QSize(441, 256));
 }
 
-void WidgetKit2Test::preferencesChooserStart_data()
+void WidgetKitDialogsTest::preferencesChooserStart_data()
 {
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("start");
@@ -876,14 +876,14 @@ void WidgetKit2Test::preferencesChooserStart_data()
     QTest::newRow("relative") << QStringLiteral("down/here") << QDir::homePath();
 }
 
-void WidgetKit2Test::preferencesChooserStart()
+void WidgetKitDialogsTest::preferencesChooserStart()
 {
     QFETCH(QString, field);
     QFETCH(QString, start);
     QCOMPARE(PreferencesDialog::chooserStartFolder(field), start);
 }
 
-void WidgetKit2Test::preferencesChangeFolder()
+void WidgetKitDialogsTest::preferencesChangeFolder()
 {
     QTemporaryDir dir;
     const QString current = dir.filePath(QStringLiteral("current"));
@@ -930,5 +930,5 @@ void WidgetKit2Test::preferencesChangeFolder()
     QCOMPARE(value(KEY_DOWNLOAD_PATH).toString(), current);
 }
 
-REELKIT_TEST_MAIN(WidgetKit2Test)
-#include "tst_widgetkit2.moc"
+REELKIT_TEST_MAIN(WidgetKitDialogsTest)
+#include "tst_widgetkit_dialogs.moc"

@@ -20,7 +20,7 @@
 
 Q_DECLARE_METATYPE(Qt::MouseButton)
 
-class WidgetKit2SpareTest : public QObject
+class WidgetKitPicturesTest : public QObject
 {
     Q_OBJECT
 private slots:
@@ -101,7 +101,7 @@ void sendMouse(QWidget* w, QEvent::Type type, const QPoint& local, Qt::MouseButt
 
 } // namespace
 
-void WidgetKit2SpareTest::initTestCase()
+void WidgetKitPicturesTest::initTestCase()
 {
     QVERIFY(m_dir.isValid());
     QVERIFY(writeFile(file(QStringLiteral("anim.gif")), QByteArray::fromBase64(kAnimatedGif)));
@@ -117,7 +117,7 @@ void WidgetKit2SpareTest::initTestCase()
 
 // ---------------------------------------------------------------- preview
 
-void WidgetKit2SpareTest::isDynamic_data()
+void WidgetKitPicturesTest::isDynamic_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("dynamic");
@@ -131,14 +131,14 @@ void WidgetKit2SpareTest::isDynamic_data()
     QTest::newRow("a folder") << "" << false;
 }
 
-void WidgetKit2SpareTest::isDynamic()
+void WidgetKitPicturesTest::isDynamic()
 {
     QFETCH(QString, name);
     QFETCH(bool, dynamic);
     QCOMPARE(QPreviewImageCtrl::isDynamic(file(name)), dynamic);
 }
 
-void WidgetKit2SpareTest::previewSamePathLoadsOnce()
+void WidgetKitPicturesTest::previewSamePathLoadsOnce()
 {
     QPreviewImageCtrl preview;
     preview.SetImage(file(QStringLiteral("square.png")));
@@ -151,7 +151,7 @@ void WidgetKit2SpareTest::previewSamePathLoadsOnce()
     QVERIFY(preview.GetEffective());
 }
 
-void WidgetKit2SpareTest::previewDrawRect_data()
+void WidgetKitPicturesTest::previewDrawRect_data()
 {
     QTest::addColumn<QString>("picture");
     QTest::addColumn<int>("style");
@@ -168,7 +168,7 @@ void WidgetKit2SpareTest::previewDrawRect_data()
     QTest::newRow("fit, nothing loaded") << "missing.png" << 1 << QSize(200, 100) << QRect() << QSize(200, 100);
 }
 
-void WidgetKit2SpareTest::previewDrawRect()
+void WidgetKitPicturesTest::previewDrawRect()
 {
     QFETCH(QString, picture);
     QFETCH(int, style);
@@ -185,7 +185,7 @@ void WidgetKit2SpareTest::previewDrawRect()
     QCOMPARE(preview.size(), widgetAfter);
 }
 
-void WidgetKit2SpareTest::previewMissingFile()
+void WidgetKitPicturesTest::previewMissingFile()
 {
     QPreviewImageCtrl preview;
     preview.resize(50, 50);
@@ -198,7 +198,7 @@ void WidgetKit2SpareTest::previewMissingFile()
     QVERIFY(img.pixelColor(25, 25) != QColor(Qt::red));
 }
 
-void WidgetKit2SpareTest::previewAnimation_data()
+void WidgetKitPicturesTest::previewAnimation_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("allowed");
@@ -208,7 +208,7 @@ void WidgetKit2SpareTest::previewAnimation_data()
     QTest::newRow("one frame") << "still.gif" << true << false;
 }
 
-void WidgetKit2SpareTest::previewAnimation()
+void WidgetKitPicturesTest::previewAnimation()
 {
     QFETCH(QString, name);
     QFETCH(bool, allowed);
@@ -241,7 +241,7 @@ void WidgetKit2SpareTest::previewAnimation()
 
 // ---------------------------------------------------------------- information dialog
 
-void WidgetKit2SpareTest::infoLineEdit_data()
+void WidgetKitPicturesTest::infoLineEdit_data()
 {
     QTest::addColumn<QRect>("asked"); // x, y, w, h
     QTest::addColumn<bool>("made");
@@ -254,7 +254,7 @@ void WidgetKit2SpareTest::infoLineEdit_data()
     QTest::newRow("no size") << QRect(10, 20, -1, -4) << true << QRect(10, 20, 120, 22);
 }
 
-void WidgetKit2SpareTest::infoLineEdit()
+void WidgetKitPicturesTest::infoLineEdit()
 {
     QFETCH(QRect, asked);
     QFETCH(bool, made);
@@ -276,7 +276,7 @@ void WidgetKit2SpareTest::infoLineEdit()
     QCOMPARE(edit->text(), QStringLiteral("second"));
 }
 
-void WidgetKit2SpareTest::infoButtons()
+void WidgetKitPicturesTest::infoButtons()
 {
     InformationDialog dlg;
     QCOMPARE(dlg.okButton()->btnText(), QStringLiteral("OK"));
@@ -310,7 +310,7 @@ void WidgetKit2SpareTest::infoButtons()
     QCOMPARE(finished.count(), 1);
 }
 
-void WidgetKit2SpareTest::infoBackgroundAndPlaces()
+void WidgetKitPicturesTest::infoBackgroundAndPlaces()
 {
     // The background name is taken under the resources folder.
     const QString res = QOvanUtil::getResourcePath();
@@ -343,7 +343,7 @@ void WidgetKit2SpareTest::infoBackgroundAndPlaces()
     QCOMPARE(dlg.grab().toImage().pixelColor(5, 100), QColor(Qt::white));
 }
 
-void WidgetKit2SpareTest::infoDragBand_data()
+void WidgetKitPicturesTest::infoDragBand_data()
 {
     QTest::addColumn<int>("y");
     QTest::addColumn<Qt::MouseButton>("button");
@@ -357,7 +357,7 @@ void WidgetKit2SpareTest::infoDragBand_data()
     QTest::newRow("right button") << 10 << Qt::RightButton << false;
 }
 
-void WidgetKit2SpareTest::infoDragBand()
+void WidgetKitPicturesTest::infoDragBand()
 {
     QFETCH(int, y);
     QFETCH(Qt::MouseButton, button);
@@ -381,7 +381,7 @@ void WidgetKit2SpareTest::infoDragBand()
 
 // ---------------------------------------------------------------- progress bar
 
-void WidgetKit2SpareTest::progressValues_data()
+void WidgetKitPicturesTest::progressValues_data()
 {
     QTest::addColumn<qint64>("min");
     QTest::addColumn<qint64>("max");
@@ -399,7 +399,7 @@ void WidgetKit2SpareTest::progressValues_data()
     QTest::newRow("above the maximum") << qint64(0) << qint64(100) << QVariant(150) << 1.5 << "150%" << 300;
 }
 
-void WidgetKit2SpareTest::progressValues()
+void WidgetKitPicturesTest::progressValues()
 {
     QFETCH(qint64, min);
     QFETCH(qint64, max);
@@ -422,7 +422,7 @@ void WidgetKit2SpareTest::progressValues()
     QCOMPARE(bar.fillWidth(), fill);
 }
 
-void WidgetKit2SpareTest::progressPaintsFill()
+void WidgetKitPicturesTest::progressPaintsFill()
 {
     const QString bg = file(QStringLiteral("bar_bg.png"));
     const QString fg = file(QStringLiteral("bar_fill.png"));
@@ -441,7 +441,7 @@ void WidgetKit2SpareTest::progressPaintsFill()
 
 // ---------------------------------------------------------------- three-state widget
 
-void WidgetKit2SpareTest::stateWidget()
+void WidgetKitPicturesTest::stateWidget()
 {
     TImageStateWidget w;
     QSignalSpy press(&w, SIGNAL(emitPressEvent()));
@@ -478,7 +478,7 @@ void WidgetKit2SpareTest::stateWidget()
     QCOMPARE(leave.count(), 2);
 }
 
-void WidgetKit2SpareTest::stateWidgetPicture()
+void WidgetKitPicturesTest::stateWidgetPicture()
 {
     TImageStateWidget w;
     QVERIFY(!w.setWidgetImage(file(QStringLiteral("missing.png"))));
@@ -496,7 +496,7 @@ void WidgetKit2SpareTest::stateWidgetPicture()
 
 // ---------------------------------------------------------------- label and forms
 
-void WidgetKit2SpareTest::urlLabelAnyButton_data()
+void WidgetKitPicturesTest::urlLabelAnyButton_data()
 {
     QTest::addColumn<Qt::MouseButton>("button");
     QTest::newRow("left") << Qt::LeftButton;
@@ -504,7 +504,7 @@ void WidgetKit2SpareTest::urlLabelAnyButton_data()
     QTest::newRow("middle") << Qt::MiddleButton;
 }
 
-void WidgetKit2SpareTest::urlLabelAnyButton()
+void WidgetKitPicturesTest::urlLabelAnyButton()
 {
     QFETCH(Qt::MouseButton, button);
     QUrlLabel label;
@@ -516,7 +516,7 @@ void WidgetKit2SpareTest::urlLabelAnyButton()
     QCOMPARE(clicked.count(), 1);
 }
 
-void WidgetKit2SpareTest::plainForms()
+void WidgetKitPicturesTest::plainForms()
 {
     EffectWidget effect;
     QCOMPARE(effect.size(), QSize(744, 39));
@@ -530,5 +530,5 @@ void WidgetKit2SpareTest::plainForms()
     QCOMPARE(surface->geometry(), QRect(210, 190, 75, 23));
 }
 
-REELKIT_TEST_MAIN(WidgetKit2SpareTest)
-#include "tst_widgetkit2_spare.moc"
+REELKIT_TEST_MAIN(WidgetKitPicturesTest)
+#include "tst_widgetkit_pictures.moc"

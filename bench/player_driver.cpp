@@ -1,0 +1,155 @@
+// Plays files in the real player window and reports what it cost.
+//   reelkit_bench_player play <file>            one file to its end
+//   reelkit_bench_player sequence <file>...     files one after another
+//   reelkit_bench_player show <file> <what>     shows a state for a screenshot
+//                                               (playing, paused-list, full,
+//                                               snapshot, audio) until killed
+// "play" prints frames shown, the longest stall of the GUI thread, CPU seconds
+// and peak resident memory; "sequence" prints the resident memory after each file.
+#include "MediaCore.h"
+#include "playbtnwidget.h"
+#include "playerwidget.h"
+#include "playlistwidget.h"
+#include "qimagebutton.h"
+#include "qovanutil.h"
+#include "qvideoshowwidget.h"
+#include "ui_playbtnwidget.h"
+#include "ui_playerwidget.h"
+#include "videoimagewindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTimer>
+
+#include <cstdio>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+double cpuSeconds()
+{
+    struct rusage u;
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_utime.tv_sec + u.ru_utime.tv_usec / 1e6 + u.ru_stime.tv_sec + u.ru_stime.tv_usec / 1e6;
+}
+
+long residentKiB()
+{
+    QFile f(QStringLiteral("/proc/self/statm"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> parts = f.readAll().split(' ');
+    return parts.size() > 1 ? parts.at(1).toLong() * (sysconf(_SC_PAGESIZE) / 1024) : 0;
+}
+
+// The longest gap between ticks of a 5 ms timer on the GUI thread, beyond its interval.
+struct StallWatch {
+    QElapsedTimer clock;
+    qint64 last = 0;
+    qint64 worst = 0;
+    QList<QPair<qint64, qint64>> long_; // (when, how long) of stalls over 30 ms
+    QTimer timer;
+    StallWatch()
+    {
+        timer.setTimerType(Qt::PreciseTimer);
+        timer.setInterval(5);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            const qint64 now = clock.elapsed();
+            const qint64 gap = now - last - 5;
+            worst = qMax(worst, gap);
+            if (gap > 30)
+                long_.append({last, gap});
+            last = now;
+        });
+        clock.start();
+        timer.start();
+    }
+};
+
+void waitUntilFinished(PlayerWidget* player, int limitMs)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < limitMs) {
+        const int s = player->playState();
+        if (s != PlayerWidget::StatePlaying && s != PlayerWidget::StatePaused)
+            break;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s play <file> | sequence <file>... | show <file> <what>\n", argv[0]);
+        return 2;
+    }
+    const QString mode = QString::fromUtf8(argv[1]);
+    // The driver lives beside the bundle: read the bundle's pictures.
+    QOvanUtil::setResourcePathForTesting(QCoreApplication::applicationDirPath()
+                                         + QStringLiteral("/../Reelkit.app/Contents/Resources"));
+    PlayerWidget* player = PlayerWidget::GetPlayer();
+    QVideoShowWidget* view = player->form()->m_videoWidget->glView();
+    player->show();
+    player->raise();
+
+    if (mode == QLatin1String("play")) {
+        // Let the window appear first.
+        QElapsedTimer started;
+        started.start();
+        while (started.elapsed() < 300)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        const double cpu0 = cpuSeconds();
+        StallWatch watch;
+        QElapsedTimer wall;
+        wall.start();
+        player->StartPlayVideo(QString::fromUtf8(argv[2]));
+        MediaCoreStats stats{};
+        waitUntilFinished(player, 600000);
+        MediaCoreTest_GetStats(player->playerHandle(), &stats);
+        std::printf("state %d\nwall %.3f\nframes_uploaded %d\nframes_dropped_gui %d\nframes_decoded %lld\n"
+                    "frames_engine_dropped %lld\nmax_stall_ms %lld\ncpu %.3f\nmaxrss_kib %ld\n",
+                    player->playState(), wall.nsecsElapsed() / 1e9, view->uploadedFrames(), view->droppedFrames(),
+                    static_cast<long long>(stats.framesDecoded), static_cast<long long>(stats.framesDropped),
+                    static_cast<long long>(watch.worst), cpuSeconds() - cpu0, residentKiB());
+        for (const auto& stall : qAsConst(watch.long_))
+            std::printf("stall_at_ms %lld %lld\n", static_cast<long long>(stall.first),
+                        static_cast<long long>(stall.second));
+        return 0;
+    }
+
+    if (mode == QLatin1String("sequence")) {
+        for (int i = 2; i < argc; ++i) {
+            player->StartPlayVideo(QString::fromUtf8(argv[i]));
+            waitUntilFinished(player, 600000);
+            std::printf("rss_kib %ld\n", residentKiB());
+            std::fflush(stdout);
+        }
+        return 0;
+    }
+
+    if (mode == QLatin1String("show") && argc >= 4) {
+        const QString what = QString::fromUtf8(argv[3]);
+        player->StartPlayVideo(QString::fromUtf8(argv[2]));
+        Ui::PlayBtnWidget* bar = player->form()->m_playBtnWidget->form();
+        QTimer::singleShot(1500, [&] {
+            if (what == QLatin1String("paused-list")) {
+                player->form()->m_playListWidget->AddVideos({QString::fromUtf8(argv[2]) + QStringLiteral(".copy.mp4")},
+                                                          false);
+                bar->m_btnPause->click();
+            } else if (what == QLatin1String("full")) {
+                bar->m_btnFullScreen->click();
+            } else if (what == QLatin1String("snapshot")) {
+                player->form()->m_playBtnWidget->settingsAction()->trigger();
+            }
+        });
+        return app.exec();
+    }
+    return 2;
+}

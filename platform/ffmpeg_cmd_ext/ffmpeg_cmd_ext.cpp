@@ -1,0 +1,591 @@
+// The conversion object: runs the ffmpeg program as a child process.
+//
+// The child gets an argument list (names come from web page titles and are
+// never seen by a shell), reads nothing from the terminal (-nostdin), never
+// overwrites (-n), opens its input only as a local file (-protocol_whitelist
+// file with a "file:" path, so a name with a colon or a leading "-" is only a
+// name), writes its progress to a pipe (-progress pipe:1) and its messages to
+// a second pipe that is drained all along. It is killed by the kernel when
+// the thread that started it goes away (PR_SET_PDEATHSIG), so no program is
+// left running when the application dies.
+#include "ffmpeg_cmd_ext.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+ExportCallFFmpeg::~ExportCallFFmpeg() = default;
+
+namespace {
+
+struct Target {
+    const char* extension;
+    const char* muxer;
+    bool audioOnly;
+    std::vector<std::string> arguments; // codec choices besides the muxer's defaults
+};
+
+// Output formats by extension. The muxer is named so that the format does not
+// depend on how the program guesses from the name. Codecs are left to the
+// muxer's defaults where those work with Debian's ffmpeg; H.264 outputs are
+// kept in 4:2:0 so that common players take them; the older codecs get a
+// fixed quality instead of their very low default bit rate.
+const std::vector<Target>& targets()
+{
+    static const std::vector<std::string> h264 = {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac"};
+    static const std::vector<std::string> quality = {"-q:v", "3"};
+    static const std::vector<Target> table = {
+        {"avi", "avi", false, quality},
+        {"asf", "asf", false, quality},
+        {"wmv", "asf", false, quality},
+        // The FLV family carries MP3 only at 44.1 kHz and its fractions.
+        {"flv", "flv", false, {"-q:v", "3", "-ar", "44100"}},
+        {"swf", "swf", false, {"-q:v", "3", "-ar", "44100"}},
+        {"mp4", "mp4", false, h264},
+        {"mov", "mov", false, h264},
+        {"m4v", "ipod", false, h264},
+        {"f4v", "f4v", false, h264},
+        // The 3GPP defaults (H.263, AMR) have no encoder here or take only five sizes.
+        {"3gp", "3gp", false, h264},
+        {"3g2", "3g2", false, h264},
+        {"mkv", "matroska", false, {"-c:v", "libx264", "-pix_fmt", "yuv420p"}},
+        // VP9 at its default settings runs at a small fraction of real time.
+        {"webm", "webm", false,
+         {"-c:v", "libvpx-vp9", "-pix_fmt", "yuv420p", "-deadline", "realtime", "-cpu-used", "8", "-row-mt", "1",
+          "-c:a", "libopus"}},
+        {"mpg", "mpeg", false, quality},
+        {"ts", "mpegts", false, quality},
+        {"vob", "vob", false, quality},
+        {"wav", "wav", true, {}},
+        {"mp3", "mp3", true, {}},
+        {"wma", "asf", true, {}},
+        {"m4a", "ipod", true, {"-c:a", "aac"}},
+        {"m4b", "ipod", true, {"-c:a", "aac"}},
+        {"m4r", "ipod", true, {"-c:a", "aac"}},
+        {"flac", "flac", true, {}},
+        {"ogg", "ogg", true, {}},
+        {"aac", "adts", true, {}},
+        {"ac3", "ac3", true, {}},
+        {"aiff", "aiff", true, {}},
+        {"mka", "matroska", true, {}},
+    };
+    return table;
+}
+
+std::string lower(std::string s)
+{
+    for (char& c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+const Target* findTarget(const std::string& extension)
+{
+    const std::string ext = lower(extension);
+    for (const Target& t : targets())
+        if (ext == t.extension)
+            return &t;
+    return nullptr;
+}
+
+std::string extensionOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    const std::size_t dot = path.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return std::string();
+    return path.substr(dot + 1);
+}
+
+// "Duration: 00:01:02.50," in the program's description of its input.
+double parseDurationLine(const std::string& text)
+{
+    const std::size_t at = text.find("Duration: ");
+    if (at == std::string::npos)
+        return 0;
+    int h = 0, m = 0;
+    double s = 0;
+    if (std::sscanf(text.c_str() + at + 10, "%d:%d:%lf", &h, &m, &s) != 3)
+        return 0;
+    return h * 3600.0 + m * 60.0 + s;
+}
+
+// The picture rate of the first video stream the program describes (its
+// input comes first): "Video: h264 ..., 25 fps, 25 tbr".
+double parseFrameRate(const std::string& text)
+{
+    const std::size_t video = text.find("Video: ");
+    if (video == std::string::npos)
+        return 0;
+    const std::size_t eol = text.find('\n', video);
+    const std::size_t at = text.find(" fps", video);
+    if (at == std::string::npos || (eol != std::string::npos && at > eol))
+        return 0;
+    const std::size_t comma = text.rfind(", ", at);
+    if (comma == std::string::npos || comma < video)
+        return 0;
+    return std::strtod(text.c_str() + comma + 2, nullptr);
+}
+
+void closeFd(int& fd)
+{
+    if (fd >= 0)
+        ::close(fd);
+    fd = -1;
+}
+
+class FFmpegConverter final : public ExportCallFFmpeg
+{
+public:
+    explicit FFmpegConverter(std::string program) : m_program(std::move(program)) {}
+
+    void SetDuration(double seconds) override
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_duration = seconds;
+    }
+
+    void SetOutputFile(const char* utf8Path) override
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_output = utf8Path ? utf8Path : "";
+    }
+
+    void Stop() override
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_stopRequested = true;
+        if (m_pid > 0) {
+            // A stopped process keeps the termination pending until it is continued.
+            ::kill(m_pid, SIGTERM);
+            ::kill(m_pid, SIGCONT);
+        }
+    }
+
+    void Pause() override
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_paused = true;
+        if (m_pid > 0 && !m_stopRequested)
+            ::kill(m_pid, SIGSTOP);
+    }
+
+    void Resume() override
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_paused = false;
+        if (m_pid > 0)
+            ::kill(m_pid, SIGCONT);
+    }
+
+    int GetProgress() override { return m_progress.load(); }
+
+    std::string GetErrorText() override
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_error;
+    }
+
+    int Convert(const char* utf8Source, const char* mode, const char* duration, const char* code) override;
+
+private:
+    int fail(int result, const std::string& error);
+    int runProgram(const std::vector<std::string>& args, const std::string& output, double seconds);
+
+    const std::string m_program;
+
+    std::mutex m_lock; // guards everything below but the progress
+    pid_t m_pid = 0;   // the running child, 0 once it has been reaped
+    bool m_running = false;
+    bool m_stopRequested = false;
+    bool m_paused = false;
+    double m_duration = 0;
+    std::string m_output;
+    std::string m_error;
+
+    std::atomic<int> m_progress{0};
+};
+
+int FFmpegConverter::fail(int result, const std::string& error)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_error = error;
+    m_running = false;
+    m_stopRequested = false;
+    m_paused = false;
+    return result;
+}
+
+int FFmpegConverter::Convert(const char* utf8Source, const char* /*mode*/, const char* duration, const char* /*code*/)
+{
+    std::string output;
+    double seconds = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (m_running)
+            return EXPORT_FFMPEG_BUSY;
+        m_progress = 0;
+        m_error.clear();
+        if (m_stopRequested) {
+            m_stopRequested = false;
+            m_paused = false;
+            m_error = "The conversion was stopped before it started.";
+            return EXPORT_FFMPEG_STOPPED;
+        }
+        m_running = true;
+        output = m_output;
+        seconds = m_duration;
+    }
+    if (seconds <= 0 && duration)
+        seconds = std::strtod(duration, nullptr);
+    if (!(seconds > 0))
+        seconds = 0;
+
+    const std::string source = utf8Source ? utf8Source : "";
+    if (source.empty() || output.empty())
+        return fail(EXPORT_FFMPEG_BAD_ARGUMENT, "No source or no output file was given.");
+    struct stat st;
+    if (::stat(source.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || ::access(source.c_str(), R_OK) != 0)
+        return fail(EXPORT_FFMPEG_BAD_INPUT, "The source is not a readable file: " + source);
+    const std::vector<std::string> args = ExportCallFFmpegArguments(source, output);
+    if (args.empty())
+        return fail(EXPORT_FFMPEG_UNKNOWN_FORMAT, "There is no conversion into \"." + extensionOf(output) + "\" files.");
+    if (::lstat(output.c_str(), &st) == 0)
+        return fail(EXPORT_FFMPEG_OUTPUT_EXISTS, "A file already exists at " + output);
+
+    const int result = runProgram(args, output, seconds);
+
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_running = false;
+    m_stopRequested = false;
+    m_paused = false;
+    if (result == EXPORT_FFMPEG_OK) {
+        m_progress = 100;
+        m_error.clear();
+    }
+    return result;
+}
+
+int FFmpegConverter::runProgram(const std::vector<std::string>& args, const std::string& output, double seconds)
+{
+    std::vector<std::string> argvStrings;
+    argvStrings.reserve(args.size() + 1);
+    argvStrings.push_back(m_program);
+    argvStrings.insert(argvStrings.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& s : argvStrings)
+        argv.push_back(&s[0]);
+    argv.push_back(nullptr);
+
+    int outPipe[2] = {-1, -1}, errPipe[2] = {-1, -1}, execPipe[2] = {-1, -1};
+    int devNull = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (devNull < 0 || ::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0
+        || ::pipe2(execPipe, O_CLOEXEC) != 0) {
+        const std::string why = std::strerror(errno);
+        for (int* fd : {&devNull, &outPipe[0], &outPipe[1], &errPipe[0], &errPipe[1], &execPipe[0], &execPipe[1]})
+            closeFd(*fd);
+        return fail(EXPORT_FFMPEG_START_FAILED, "The conversion program could not be started: " + why);
+    }
+
+    const pid_t parent = ::getpid();
+    pid_t pid;
+    int forkError = 0;
+    {
+        // Held across fork so that Stop and Pause see the child as soon as it exists.
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (m_stopRequested) {
+            pid = -2;
+        } else {
+            // Every signal stays blocked from before the fork until the child
+            // has put back the default handling: a signal sent to the child
+            // before its exec (a stop, say) must never run a handler of the
+            // application in the copy.
+            sigset_t all, previous;
+            ::sigfillset(&all);
+            ::pthread_sigmask(SIG_SETMASK, &all, &previous);
+            pid = ::fork();
+            if (pid == 0) {
+                // Child: only async-signal-safe calls until exec.
+                struct sigaction dfl;
+                std::memset(&dfl, 0, sizeof dfl);
+                dfl.sa_handler = SIG_DFL;
+                for (int sig = 1; sig < NSIG; ++sig) {
+                    if (sig != SIGKILL && sig != SIGSTOP)
+                        ::sigaction(sig, &dfl, nullptr);
+                }
+                ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+                if (::getppid() != parent)
+                    ::_exit(127);
+                ::dup2(devNull, 0);
+                ::dup2(outPipe[1], 1);
+                ::dup2(errPipe[1], 2);
+                // Nothing else the application has open reaches the program
+                // (the exec report pipe stays open until the exec itself).
+                if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
+                    for (int fd = 3; fd < 4096; ++fd)
+                        ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+                }
+                sigset_t none;
+                ::sigemptyset(&none);
+                ::sigprocmask(SIG_SETMASK, &none, nullptr);
+                ::execv(argv[0], argv.data());
+                const int err = errno;
+                if (::write(execPipe[1], &err, sizeof err) < 0) {
+                }
+                ::_exit(127);
+            }
+            forkError = errno;
+            ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+            if (pid > 0) {
+                m_pid = pid;
+                if (m_paused)
+                    ::kill(pid, SIGSTOP);
+            }
+        }
+    }
+    closeFd(devNull);
+    closeFd(outPipe[1]);
+    closeFd(errPipe[1]);
+    closeFd(execPipe[1]);
+    if (pid < 0) {
+        closeFd(outPipe[0]);
+        closeFd(errPipe[0]);
+        closeFd(execPipe[0]);
+        if (pid == -2)
+            return fail(EXPORT_FFMPEG_STOPPED, "The conversion was stopped before it started.");
+        return fail(EXPORT_FFMPEG_START_FAILED,
+                    "The conversion program could not be started: " + std::string(std::strerror(forkError)));
+    }
+
+    // The exec report comes through the poll below with the two pipes: four
+    // bytes when the exec failed, the end of the pipe once it succeeded.
+    int execError = 0;
+    bool execFailed = false;
+
+    // Drain both pipes until the program closes them, reading its progress
+    // and keeping the end of its messages; after a stop, kill it when it has
+    // not ended within half a second.
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point stopSeen{};
+    bool stopping = false, killed = false;
+    std::string outLine, errText;
+    double frames = 0, outUs = 0, fps = 0;
+    const std::size_t kErrKeep = 8192;
+    pollfd fds[3] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}, {execPipe[0], POLLIN, 0}};
+    while (fds[0].fd >= 0 || fds[1].fd >= 0) {
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            if (m_stopRequested && !stopping) {
+                stopping = true;
+                stopSeen = Clock::now();
+            }
+            if (stopping && !killed && Clock::now() - stopSeen > std::chrono::milliseconds(500)) {
+                ::kill(pid, SIGKILL);
+                killed = true;
+            }
+        }
+        const int n = ::poll(fds, 3, 100);
+        if (n < 0 && errno != EINTR)
+            break;
+        if (n <= 0)
+            continue;
+        if (fds[2].fd >= 0 && (fds[2].revents & (POLLIN | POLLHUP | POLLERR))) {
+            const ssize_t got = ::read(fds[2].fd, &execError, sizeof execError);
+            if (got == static_cast<ssize_t>(sizeof execError))
+                execFailed = true;
+            if (got >= 0 || errno != EINTR) {
+                closeFd(fds[2].fd);
+                fds[2].fd = -1;
+            }
+        }
+        char buf[4096];
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR)))
+                continue;
+            const ssize_t got = ::read(fds[i].fd, buf, sizeof buf);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0) {
+                closeFd(fds[i].fd);
+                fds[i].fd = -1;
+                continue;
+            }
+            if (i == 0) {
+                outLine.append(buf, static_cast<std::size_t>(got));
+                std::size_t eol;
+                while ((eol = outLine.find('\n')) != std::string::npos) {
+                    const std::string line = outLine.substr(0, eol);
+                    outLine.erase(0, eol + 1);
+                    // One block per report: frame=, ..., out_time_us=, ..., progress=.
+                    if (line.compare(0, 6, "frame=") == 0) {
+                        frames = std::strtod(line.c_str() + 6, nullptr);
+                    } else if (line.compare(0, 12, "out_time_us=") == 0) {
+                        outUs = std::strtod(line.c_str() + 12, nullptr); // "N/A" reads as 0
+                    } else if (line == "progress=end") {
+                        m_progress = 100;
+                    } else if (line.compare(0, 9, "progress=") == 0 && seconds > 0) {
+                        // What has been written, or the pictures encoded when
+                        // the encoder holds some back; 100 only at the end.
+                        double pct = outUs / (seconds * 1e6) * 100.0;
+                        if (fps > 0)
+                            pct = std::max(pct, frames / (seconds * fps) * 100.0);
+                        const int value = static_cast<int>(std::clamp(pct, 0.0, 99.0));
+                        if (value > m_progress)
+                            m_progress = value;
+                    }
+                }
+            } else {
+                errText.append(buf, static_cast<std::size_t>(got));
+                if (seconds <= 0) {
+                    seconds = parseDurationLine(errText);
+                    if (seconds < 0)
+                        seconds = 0;
+                }
+                if (fps <= 0)
+                    fps = parseFrameRate(errText);
+                if (errText.size() > 2 * kErrKeep)
+                    errText.erase(0, errText.size() - kErrKeep);
+            }
+        }
+    }
+    // (Closed in the loop already, unless the poll itself failed.)
+    closeFd(fds[0].fd);
+    closeFd(fds[1].fd);
+    if (fds[2].fd >= 0) {
+        // The program has closed its output: it ran, or it could not start
+        // and its report is waiting.
+        if (::read(fds[2].fd, &execError, sizeof execError) == static_cast<ssize_t>(sizeof execError))
+            execFailed = true;
+        closeFd(fds[2].fd);
+    }
+
+    // Wait for the end without reaping, then forget the pid under the lock and
+    // reap it, so that no signal can reach a process that has reused the number.
+    siginfo_t info;
+    std::memset(&info, 0, sizeof info);
+    for (;;) {
+        if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) == 0 || errno != EINTR)
+            break;
+    }
+    int status = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        m_pid = 0;
+        if (m_stopRequested)
+            stopping = true;
+    }
+
+    int result;
+    std::string error;
+    if (execFailed) {
+        result = EXPORT_FFMPEG_START_FAILED;
+        error = "The conversion program could not be started: " + std::string(std::strerror(execError));
+    } else if (stopping) {
+        result = EXPORT_FFMPEG_STOPPED;
+        error = "The conversion was stopped.";
+    } else if (WIFEXITED(status)) {
+        result = WEXITSTATUS(status);
+    } else {
+        result = EXPORT_FFMPEG_CRASHED;
+        error = "The conversion program ended abnormally (signal " + std::to_string(WTERMSIG(status)) + ").";
+    }
+    if (result != EXPORT_FFMPEG_OK) {
+        // -n made sure the file is this run's own: nothing half-written stays
+        // (unless a file appeared at the name after the check above, which
+        // the program then refused to touch).
+        if (errText.find("already exists. Exiting") == std::string::npos)
+            ::unlink(output.c_str());
+        if (error.empty() || result == EXPORT_FFMPEG_CRASHED) {
+            // The last few lines of the program's messages say what went wrong.
+            std::size_t end = errText.find_last_not_of("\r\n ");
+            std::size_t start = end;
+            int lines = 0;
+            while (start != std::string::npos && start > 0 && lines < 3) {
+                start = errText.find_last_of('\n', start - 1);
+                if (start == std::string::npos)
+                    break;
+                ++lines;
+            }
+            const std::string tail = end == std::string::npos
+                                         ? std::string()
+                                         : errText.substr(start == std::string::npos ? 0 : start + 1,
+                                                          end - (start == std::string::npos ? 0 : start + 1) + 1);
+            if (error.empty())
+                error = "The conversion failed (status " + std::to_string(result) + ")";
+            if (!tail.empty())
+                error += ": " + tail;
+        }
+    }
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_error = error;
+    return result;
+}
+
+} // namespace
+
+ExportCallFFmpeg* CreateExportCallFFmpeg(const char* programPath, const char* /*tempDir*/)
+{
+    if (!programPath || !*programPath)
+        return nullptr;
+    struct stat st;
+    if (::stat(programPath, &st) != 0 || !S_ISREG(st.st_mode) || ::access(programPath, X_OK) != 0)
+        return nullptr;
+    return new FFmpegConverter(programPath);
+}
+
+void DestroyExportCallFFmpeg(ExportCallFFmpeg* object)
+{
+    delete object;
+}
+
+bool ExportCallFFmpegIsTarget(const std::string& extension)
+{
+    return findTarget(extension) != nullptr;
+}
+
+bool ExportCallFFmpegIsAudioTarget(const std::string& extension)
+{
+    const Target* t = findTarget(extension);
+    return t && t->audioOnly;
+}
+
+std::vector<std::string> ExportCallFFmpegTargets()
+{
+    std::vector<std::string> out;
+    for (const Target& t : targets())
+        out.emplace_back(t.extension);
+    return out;
+}
+
+std::vector<std::string> ExportCallFFmpegArguments(const std::string& utf8Source, const std::string& utf8Output)
+{
+    const Target* t = findTarget(extensionOf(utf8Output));
+    if (!t || utf8Source.empty())
+        return {};
+    std::vector<std::string> args = {"-hide_banner", "-nostdin", "-n",
+                                     "-protocol_whitelist", "file", "-i", "file:" + utf8Source,
+                                     "-sn", "-dn"};
+    if (t->audioOnly)
+        args.push_back("-vn");
+    args.insert(args.end(), t->arguments.begin(), t->arguments.end());
+    // A progress report four times a second (the default is two).
+    args.insert(args.end(), {"-f", t->muxer, "-progress", "pipe:1", "-stats_period", "0.25", "-nostats",
+                             "file:" + utf8Output});
+    return args;
+}

@@ -1,0 +1,65 @@
+#ifndef BOOKMARKRECORD_H
+#define BOOKMARKRECORD_H
+
+#include <QList>
+#include <QString>
+
+// One favourite site.
+struct tagBookmarkInfo {
+    QString url;   // opened when its tile is clicked
+    QString title; // shown under the tile; may be empty
+    QString icon;  // absolute path of its picture; empty when it has none
+
+    bool operator==(const tagBookmarkInfo& o) const { return url == o.url && title == o.title && icon == o.icon; }
+    bool operator!=(const tagBookmarkInfo& o) const { return !(*this == o); }
+};
+
+// The favourite-site list file (bookmark.xml): root "List", one empty "item"
+// per site with the attributes "url", "title" and "icon", UTF-8 without a
+// declaration, indented by 4. Each instance reads the whole file when it is
+// made and rewrites it whole, atomically, after every change. A file that
+// cannot be parsed is renamed aside (".bad") and the list starts empty; a file
+// that exists but cannot be read is left alone and never overwritten.
+class BookmarkRecord
+{
+public:
+    enum class State {
+        Missing,   // no file (or an empty one): nothing listed yet
+        Read,      // the file was read
+        SetAside,  // the file could not be parsed and was renamed aside
+        Unreadable // the file could not be read; it is kept, and not written
+    };
+
+    explicit BookmarkRecord(QString path);
+
+    int GetBookmarkListCount() const;
+    // A copy of the site at the index; three empty strings when out of range.
+    tagBookmarkInfo GetBookmarkInfo(int index) const;
+    // Appends the site and rewrites the file; false when the file could not
+    // be written (the list in memory keeps the site).
+    bool AddBookmark(tagBookmarkInfo info);
+    // Removes the site at the index and rewrites the file; an index out of
+    // range changes nothing and gives false.
+    bool DeleteBookmark(int index);
+    // Removes the first site equal to the given one (all three fields); false
+    // when there is none.
+    bool DeleteBookmark(const tagBookmarkInfo& info);
+
+    State state() const { return m_state; }
+    QString setAsidePath() const { return m_setAside; }
+
+    // Writes the built-in favourite sites, in their order, into an empty list
+    // file; their pictures are the bundle's. The sites written.
+    static QList<tagBookmarkInfo> WriteDefaults(const QString& path);
+
+private:
+    void ReadDataFromFile();
+    bool SaveToPath();
+
+    QString m_path;
+    QList<tagBookmarkInfo> m_list;
+    State m_state = State::Missing;
+    QString m_setAside;
+};
+
+#endif

@@ -1,0 +1,317 @@
+#include "onlineusuallywebitem.h"
+#include "ui_onlineusuallywebitem.h"
+
+#include "addnewwebdialog.h"
+#include "apppaths.h"
+#include "onlinerules.h"
+#include "onlinewebpage.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QMovie>
+#include <QPainter>
+#include <QTimer>
+#include <QWebPage>
+#include <QWebSettings>
+#include <QWebView>
+
+namespace {
+
+int s_loadLimitMs = 30000;
+int s_iconLimitMs = 3000;
+const int kIconSize = 96;
+
+// The part of the tile backgrounds that is drawn.
+const QRect kBgSource(5, 4, 150, 110);
+
+void useIconStore()
+{
+    // Without a store for page icons the engine asks no site for one.
+    if (QWebSettings::iconDatabasePath().isEmpty()) {
+        const QString dir = AppPaths::dataPath(QStringLiteral("/webicons"));
+        QDir().mkpath(dir);
+        QWebSettings::setIconDatabasePath(dir);
+    }
+}
+
+} // namespace
+
+OnlineUsuallyWebItem::OnlineUsuallyWebItem(QWidget* parent)
+    : QWidget(parent)
+    , ui(new Ui::OnlineUsuallyWebItem)
+{
+    ui->setupUi(this);
+    setObjectName(QStringLiteral("OnlineUsuallyWebItem"));
+    setFixedSize(150, 130);
+    m_addPixmap = QPixmap(AppPaths::resource(QStringLiteral("/image/add_btn.png")));
+    m_bgPixmap = QPixmap(AppPaths::resource(QStringLiteral("/image/bottom_selectbg.png")));
+    m_hoverBgPixmap = QPixmap(AppPaths::resource(QStringLiteral("/image/selectbg.png")));
+    connect(ui->m_webImage, &RoundRectImageWidget::emitPress, this, &OnlineUsuallyWebItem::ItemPress);
+    connect(ui->m_webImage, &RoundRectImageWidget::emitBtnClose, this, &OnlineUsuallyWebItem::OnBtnClose);
+    ui->m_webImage->hide();
+    ui->m_labTitle->hide();
+}
+
+OnlineUsuallyWebItem::~OnlineUsuallyWebItem()
+{
+    delete m_webView.data();
+    delete ui;
+}
+
+void OnlineUsuallyWebItem::setFetchLimitsForTesting(int loadMs, int iconMs)
+{
+    s_loadLimitMs = loadMs;
+    s_iconLimitMs = iconMs;
+}
+
+bool OnlineUsuallyWebItem::isLoading() const
+{
+    return !m_saved && m_webView;
+}
+
+bool OnlineUsuallyWebItem::thumbnailShown() const
+{
+    return !ui->m_webImage->isHidden();
+}
+
+QString OnlineUsuallyWebItem::thumbnailPath() const
+{
+    return ui->m_webImage->imagePath();
+}
+
+void OnlineUsuallyWebItem::showTitle()
+{
+    ui->m_labTitle->setTextEx(m_title);
+    ui->m_labTitle->show();
+}
+
+void OnlineUsuallyWebItem::setUrl(QString url, QString title, QString icon)
+{
+    if (url.isEmpty())
+        return;
+    m_url = url;
+    qDebug() << "start page: site" << m_url;
+    m_title = title;
+    showTitle();
+    ui->m_webImage->setImage(icon, 5);
+    ui->m_webImage->show();
+    m_record = {url, title, icon};
+    m_saved = true;
+}
+
+void OnlineUsuallyWebItem::AddWeb()
+{
+    AddNewWebDialog dialog(this);
+    dialog.exec();
+    AddWebWith(dialog.getUrl(), dialog.getTitle());
+}
+
+void OnlineUsuallyWebItem::AddWebWith(const QString& url, const QString& title)
+{
+    m_title = title.trimmed();
+    showTitle();
+    // Too short to be an address: nothing to fetch, the tile stays the add tile.
+    const QString address = OnlineRules::completeAddress(url);
+    if (address.isEmpty()) {
+        m_url.clear();
+        update();
+        return;
+    }
+    m_url = address;
+
+    if (!m_labLoading) {
+        m_movie = new QMovie(AppPaths::resource(QStringLiteral("/image/web_loading.gif")), QByteArray(), this);
+        m_labLoading = new QLabel(this);
+        m_labLoading->setObjectName(QStringLiteral("m_labLoading"));
+        m_labLoading->setMovie(m_movie);
+        m_movie->jumpToFrame(0);
+        m_labLoading->resize(m_movie->currentPixmap().size());
+        m_labLoading->move(48, 32);
+    }
+    m_movie->start();
+    m_labLoading->show();
+
+    useIconStore();
+    m_webView = new QWebView(nullptr);
+    m_webView->setObjectName(QStringLiteral("fetchView"));
+    QWebSettings* s = m_webView->settings();
+    // The view is never shown: it runs no plug-ins and plays nothing.
+    s->setAttribute(QWebSettings::PluginsEnabled, false);
+    s->setAttribute(QWebSettings::MediaEnabled, false);
+    s->setAttribute(QWebSettings::WebAudioEnabled, false);
+    s->setAttribute(QWebSettings::NotificationsEnabled, false);
+    if (QNetworkAccessManager* nam = OnlineWebPage::networkAccessManagerForTesting())
+        m_webView->page()->setNetworkAccessManager(nam);
+    connect(m_webView, &QWebView::loadFinished, this, &OnlineUsuallyWebItem::Finished);
+    connect(m_webView, &QWebView::titleChanged, this, &OnlineUsuallyWebItem::GetTitle);
+    connect(m_webView, &QWebView::iconChanged, this, &OnlineUsuallyWebItem::iconArrived);
+
+    if (!m_limitTimer) {
+        m_limitTimer = new QTimer(this);
+        m_limitTimer->setSingleShot(true);
+        connect(m_limitTimer, &QTimer::timeout, this, [this] { finishAdding(m_pageDone); });
+    }
+    m_pageDone = false;
+    m_limitTimer->start(s_loadLimitMs);
+    m_webView->load(QUrl(address, QUrl::TolerantMode));
+    update();
+    emit emitAddingWeb();
+}
+
+void OnlineUsuallyWebItem::GetTitle(QString title)
+{
+    if (m_title.isEmpty() && !title.isEmpty()) {
+        m_title = title;
+        showTitle();
+    }
+}
+
+void OnlineUsuallyWebItem::Finished(bool ok)
+{
+    // Only the first end of the site's load counts.
+    if (m_saved || m_pageDone || !m_webView)
+        return;
+    m_pageDone = true;
+    if (!ok) {
+        finishAdding(false);
+        return;
+    }
+    if (m_title.isEmpty())
+        GetTitle(m_webView->title());
+    if (!m_webView->icon().isNull()) {
+        finishAdding(true);
+        return;
+    }
+    // The page's icon comes after the page: wait a little for it.
+    if (!m_iconTimer) {
+        m_iconTimer = new QTimer(this);
+        m_iconTimer->setSingleShot(true);
+        connect(m_iconTimer, &QTimer::timeout, this, [this] { finishAdding(true); });
+    }
+    m_iconTimer->start(s_iconLimitMs);
+}
+
+void OnlineUsuallyWebItem::iconArrived()
+{
+    // The engine first reports that the page has no icon yet.
+    if (m_pageDone && !m_saved && m_webView && !m_webView->icon().isNull())
+        finishAdding(true);
+}
+
+void OnlineUsuallyWebItem::finishAdding(bool ok)
+{
+    if (m_saved || !m_webView)
+        return;
+    stopFetchWaits();
+    if (m_movie)
+        m_movie->stop();
+
+    QString iconPath;
+    if (ok) {
+        if (m_title.isEmpty())
+            GetTitle(m_webView->title());
+        iconPath = OnlineRules::userIconPath(m_title, m_url);
+        QPixmap picture = m_webView->icon().pixmap(kIconSize, kIconSize);
+        if (!picture.isNull()) {
+            if (picture.width() > kIconSize || picture.height() > kIconSize)
+                picture = picture.scaled(kIconSize, kIconSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+            QDir().mkpath(QFileInfo(iconPath).path());
+            if (!picture.save(iconPath, "PNG"))
+                qWarning() << "start page: cannot write the site's picture" << iconPath;
+        }
+        ui->m_webImage->setImage(iconPath, 5);
+    } else {
+        ui->m_webImage->setImage(AppPaths::resource(QStringLiteral("/image/web_icon_nothing.png")));
+    }
+    ui->m_webImage->show();
+
+    m_record = {m_url, m_title, iconPath};
+    m_saved = true;
+    BookmarkRecord(AppPaths::dataFile(AppPaths::DataFile::Bookmarks)).AddBookmark(m_record);
+    dropFetchView();
+    update();
+}
+
+void OnlineUsuallyWebItem::stopFetchWaits()
+{
+    if (m_limitTimer)
+        m_limitTimer->stop();
+    if (m_iconTimer)
+        m_iconTimer->stop();
+    if (m_labLoading)
+        m_labLoading->hide();
+}
+
+void OnlineUsuallyWebItem::dropFetchView()
+{
+    if (!m_webView)
+        return;
+    // Stopped at once; deleted once control is back (this may run inside one
+    // of its signals).
+    QWebView* view = m_webView;
+    m_webView = nullptr;
+    view->disconnect(this);
+    view->stop();
+    view->setHtml(QString());
+    view->deleteLater();
+}
+
+void OnlineUsuallyWebItem::OnBtnClose()
+{
+    dropFetchView();
+    stopFetchWaits();
+    ui->m_webImage->hide();
+    ui->m_labTitle->hide();
+    ui->m_labTitle->setTextEx(QString());
+    m_title.clear();
+    m_url.clear();
+    emit emitDeleteWeb();
+}
+
+void OnlineUsuallyWebItem::ItemPress()
+{
+    if (!thumbnailShown() && m_url.isEmpty())
+        AddWeb();
+    else if (!m_url.isEmpty())
+        emit emitOpenUrl(m_url);
+}
+
+void OnlineUsuallyWebItem::mousePressEvent(QMouseEvent* e)
+{
+    if (e->pos().y() <= height() - ui->m_labTitle->height())
+        ItemPress();
+}
+
+void OnlineUsuallyWebItem::enterEvent(QEvent* e)
+{
+    Q_UNUSED(e)
+    m_hover = true;
+    update();
+}
+
+void OnlineUsuallyWebItem::leaveEvent(QEvent* e)
+{
+    Q_UNUSED(e)
+    m_hover = false;
+    update();
+}
+
+void OnlineUsuallyWebItem::paintEvent(QPaintEvent* e)
+{
+    Q_UNUSED(e)
+    QPainter p(this);
+    const int w = width();
+    const QRect band(0, 0, w, 107);
+    p.drawPixmap(band, m_bgPixmap, kBgSource);
+    const bool loading = m_labLoading && m_labLoading->isVisible();
+    if (!m_url.isEmpty() || loading)
+        return;
+    // The add tile: the add sprite's first frame, or its third on hover.
+    const int fw = m_addPixmap.width() / 4;
+    const int h = m_addPixmap.height();
+    p.drawPixmap(band, m_hover ? m_hoverBgPixmap : m_bgPixmap, kBgSource);
+    p.drawPixmap(QRect((w - fw) / 2, (106 - h) / 2, fw, h), m_addPixmap, QRect((m_hover ? 2 : 0) * fw, 0, fw, h));
+}

@@ -1,0 +1,275 @@
+#include "formatcatalogue.h"
+
+#include "apppaths.h"
+#include "listfilestore.h"
+
+#include <QDebug>
+#include <QDomDocument>
+#include <QFile>
+#include <QTextStream>
+
+namespace {
+
+struct KeyRow {
+    const char* key;
+    const char* extension;
+    int code;
+};
+
+const KeyRow kKeys[] = {
+    {"avi", "avi", 9},   {"havi", "avi", 9},  {"asf", "asf", 10},  {"wmv", "wmv", 10},
+    {"flv", "flv", 9},   {"hlv", "flv", 10},  {"mp4", "mp4", 25},  {"mov", "mov", 10},
+    {"3gp", "3gp", 0},   {"3g2", "3g2", 0},   {"mkv", "mkv", 10},  {"webm", "webm", 0},
+    {"vcd", "mpg", 10},  {"dvd", "mpg", 10},  {"mpg", "mpg", 10},  {"ts", "ts", 10},
+    {"wav", "wav", 10},  {"mp3", "mp3", 10},  {"wma", "wma", 10},  {"m4a", "m4a", 10},
+    {"m4b", "m4b", 10},  {"m4r", "m4r", 10},  {"flac", "flac", 10}, {"ogg", "ogg", 10},
+    {"aac", "aac", 10},  {"ac3", "ac3", 10},  {"aiff", "aiff", 10}, {"m4v", "m4v", 10},
+    {"swf", "swf", 10},  {"f4v", "f4v", 10},  {"vob", "vob", 10},  {"mka", "mka", 10},
+};
+
+const QString kSeparator = QStringLiteral("---");
+
+QByteArray serialise(const QDomDocument& doc)
+{
+    QByteArray bytes;
+    QTextStream out(&bytes, QIODevice::WriteOnly);
+    out.setCodec("UTF-8");
+    doc.save(out, 4);
+    out.flush();
+    return bytes;
+}
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return f.readAll();
+}
+
+QVector<QDomElement> childElements(const QDomElement& parent)
+{
+    QVector<QDomElement> list;
+    for (QDomElement e = parent.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
+        list.append(e);
+    return list;
+}
+
+} // namespace
+
+ConversionTarget conversionTarget(const QString& key)
+{
+    const QString k = key.toLower();
+    ConversionTarget t;
+    for (const KeyRow& row : kKeys) {
+        if (k == QLatin1String(row.key)) {
+            t.extension = QLatin1String(row.extension);
+            t.code = row.code;
+            t.known = true;
+            return t;
+        }
+    }
+    return t;
+}
+
+QStringList conversionKeys()
+{
+    QStringList keys;
+    for (const KeyRow& row : kKeys)
+        keys << QLatin1String(row.key);
+    return keys;
+}
+
+namespace FormatCatalogue {
+
+const char* const kFavorite = "Favorite";
+
+QStringList pageNames()
+{
+    return {QStringLiteral("Video"), QStringLiteral("Audio"), QStringLiteral("HD"),
+            QStringLiteral("Web"), QStringLiteral("Device"), QLatin1String(kFavorite)};
+}
+
+QString displayText(const QString& name)
+{
+    const int p = name.indexOf(kSeparator);
+    return p < 0 ? name : name.left(p);
+}
+
+QString formatKey(const QString& name)
+{
+    const int p = name.lastIndexOf(kSeparator);
+    return p < 0 ? QString() : name.mid(p + kSeparator.size());
+}
+
+bool isSafeIconPath(const QString& path)
+{
+    if (path.size() < 2 || !path.startsWith(QLatin1Char('/')))
+        return false;
+    for (const QChar c : path) {
+        if (c.unicode() < 0x20 || c == QLatin1Char('\\') || c.unicode() == 0x7f)
+            return false;
+    }
+    const QStringList parts = path.mid(1).split(QLatin1Char('/'));
+    for (const QString& part : parts) {
+        if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String(".."))
+            return false;
+    }
+    return true;
+}
+
+bool isUsable(const Entry& e, QString* why)
+{
+    if (!isSafeIconPath(e.iconPath)) {
+        if (why)
+            *why = QStringLiteral("icon path outside the resources folder");
+        return false;
+    }
+    if (!e.name.contains(kSeparator)) {
+        if (why)
+            *why = QStringLiteral("name without a format key");
+        return false;
+    }
+    if (!conversionTarget(formatKey(e.name)).known) {
+        if (why)
+            *why = QStringLiteral("unknown format key");
+        return false;
+    }
+    return true;
+}
+
+QString shippedPath()
+{
+    return AppPaths::resource(QStringLiteral("/format.xml"));
+}
+
+QString userPath()
+{
+    return AppPaths::dataFile(AppPaths::DataFile::UserFormats);
+}
+
+bool loadDocument(QDomDocument* doc, QString* sourcePath)
+{
+    const QString user = userPath();
+    QString error;
+    const ListFileStore::ReadResult r = ListFileStore::read(user, doc, &error);
+    if (r == ListFileStore::ReadResult::Parsed) {
+        if (sourcePath)
+            *sourcePath = user;
+        return true;
+    }
+    if (ListFileStore::isDamaged(r) || r == ListFileStore::ReadResult::Blank) {
+        qWarning().noquote() << "format catalogue: the user's copy cannot be used:" << error;
+        ListFileStore::moveAside(user);
+    }
+    *doc = QDomDocument();
+    const QString shipped = shippedPath();
+    if (ListFileStore::read(shipped, doc, &error) != ListFileStore::ReadResult::Parsed) {
+        qWarning().noquote() << "format catalogue: cannot read" << shipped << error;
+        *doc = QDomDocument();
+        return false;
+    }
+    if (sourcePath)
+        *sourcePath = shipped;
+    return true;
+}
+
+QList<Entry> readPage(const QDomDocument& doc, const QString& page)
+{
+    QList<Entry> entries;
+    const QDomElement root = doc.documentElement();
+    if (root.isNull() || root.firstChildElement().isNull()) {
+        qDebug() << "XML_________error!";
+        return entries;
+    }
+    QDomElement pageElement;
+    for (QDomElement e = root.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
+        if (e.tagName() == page) {
+            pageElement = e;
+            break;
+        }
+    }
+    if (pageElement.isNull())
+        return entries;
+    const bool favoritePage = page == QLatin1String(kFavorite);
+    const int width = favoritePage ? 2 : 3;
+    const QVector<QDomElement> items = childElements(pageElement);
+    for (int i = 0, position = 0; i < items.size(); i += width, ++position) {
+        Entry e;
+        e.position = position;
+        e.iconPath = items[i].text();
+        e.name = i + 1 < items.size() ? items[i + 1].text() : QString();
+        e.favorite = favoritePage || (i + 2 < items.size() && items[i + 2].text() == QLatin1String("true"));
+        QString why;
+        if (!isUsable(e, &why)) {
+            qWarning().noquote() << "format catalogue:" << page << "entry" << position << "left out:" << why;
+            continue;
+        }
+        entries.append(e);
+    }
+    return entries;
+}
+
+void writeFlags(QDomDocument& doc, QDomElement& pageElement, const QVector<QPair<int, bool>>& flags)
+{
+    const QVector<QDomElement> items = childElements(pageElement);
+    for (const QPair<int, bool>& f : flags) {
+        const int index = f.first * 3 + 2;
+        if (f.first < 0 || index >= items.size())
+            continue;
+        QDomElement flag = items[index];
+        const QString value = f.second ? QStringLiteral("true") : QStringLiteral("false");
+        const QDomNode first = flag.firstChild();
+        if (first.isText())
+            first.toText().setData(value);
+        else if (first.isNull())
+            flag.appendChild(doc.createTextNode(value));
+    }
+}
+
+void writeFavorite(QDomDocument& doc, const QList<Entry>& favourites)
+{
+    QDomElement root = doc.documentElement();
+    if (root.isNull())
+        return;
+    for (QDomElement e = root.firstChildElement(QLatin1String(kFavorite)); !e.isNull();) {
+        QDomElement next = e.nextSiblingElement(QLatin1String(kFavorite));
+        root.removeChild(e);
+        e = next;
+    }
+    QDomElement fav = doc.createElement(QLatin1String(kFavorite));
+    root.appendChild(fav);
+    for (const Entry& entry : favourites) {
+        QDomElement path = doc.createElement(QStringLiteral("filepath"));
+        path.appendChild(doc.createTextNode(entry.iconPath));
+        fav.appendChild(path);
+        QDomElement name = doc.createElement(QStringLiteral("name"));
+        name.appendChild(doc.createTextNode(entry.name));
+        fav.appendChild(name);
+    }
+}
+
+bool saveFavourites(const QMap<QString, QVector<QPair<int, bool>>>& flags, const QList<Entry>& favourites)
+{
+    QDomDocument doc;
+    QString source;
+    if (!loadDocument(&doc, &source))
+        return false;
+    QDomElement root = doc.documentElement();
+    if (root.isNull() || root.firstChildElement().isNull()) {
+        qDebug() << "XML_________error!";
+        return false;
+    }
+    for (QDomElement e = root.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
+        const auto it = flags.constFind(e.tagName());
+        if (it != flags.constEnd())
+            writeFlags(doc, e, it.value());
+    }
+    writeFavorite(doc, favourites);
+    const QByteArray bytes = serialise(doc);
+    if (bytes == fileBytes(source))
+        return true; // nothing changed
+    return ListFileStore::save(userPath(), doc);
+}
+
+} // namespace FormatCatalogue

@@ -1,0 +1,89 @@
+#ifndef FORMATCATALOGUE_H
+#define FORMATCATALOGUE_H
+
+#include <QList>
+#include <QMap>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+class QDomDocument;
+class QDomElement;
+
+// What a format key turns into: the output file's extension and the code the
+// converter is given. Unknown keys have no extension and are refused.
+struct ConversionTarget {
+    QString extension;
+    int code = 10;
+    bool known = false;
+};
+
+// The conversion keys (compared without regard to case).
+ConversionTarget conversionTarget(const QString& key);
+QStringList conversionKeys();
+
+// The catalogue of conversion formats (format.xml). The bundle ships it
+// read-only; the user's favourites are kept in a copy in the data folder,
+// which is read in place of the shipped one once it exists. A copy that cannot
+// be parsed is set aside and the shipped catalogue is used.
+//
+// The root's child elements are the pages ("Video", "Audio", "HD", "Web",
+// "Device", "Favorite"; any order; the first of each name counts; other
+// elements are kept as they are). On the first five pages an entry is three
+// consecutive child elements: icon path, name ("Display text---key"),
+// favourite flag ("true" or anything else); on "Favorite" two: icon path and
+// name. Tag names of entries are not looked at.
+namespace FormatCatalogue {
+
+extern const char* const kFavorite;
+
+// "Video", "Audio", "HD", "Web", "Device", "Favorite".
+QStringList pageNames();
+
+struct Entry {
+    QString iconPath;
+    QString name;
+    bool favorite = false;
+    int position = -1; // index of the entry within its page element
+};
+
+// The text before the first "---" (the whole name without one).
+QString displayText(const QString& name);
+// The text after the last "---"; empty when the name holds none.
+QString formatKey(const QString& name);
+// An icon path that stays inside the resources folder: "/" first, no "..",
+// "." or empty segments, no backslash or control character.
+bool isSafeIconPath(const QString& path);
+// Whether an entry can be offered: a safe icon path and a name whose key is a
+// known conversion key.
+bool isUsable(const Entry& e, QString* why = nullptr);
+
+QString shippedPath();
+QString userPath();
+
+// Reads the catalogue in force: the user's copy when it parses, else the
+// shipped one (a damaged copy is first renamed aside). False when neither can
+// be read. sourcePath gets the file that was read.
+bool loadDocument(QDomDocument* doc, QString* sourcePath = nullptr);
+
+// The usable entries of a page, in file order (entries that cannot be offered
+// are left out, with a warning). Only the first element of that name is read.
+QList<Entry> readPage(const QDomDocument& doc, const QString& page);
+
+// Writes the flags, by entry position, into every element of that page name.
+// A flag element without text gets one.
+void writeFlags(QDomDocument& doc, QDomElement& pageElement, const QVector<QPair<int, bool>>& flags);
+// Replaces every "Favorite" element by one, last under the root, rebuilt from
+// the list as "filepath" and "name" pairs.
+void writeFavorite(QDomDocument& doc, const QList<Entry>& favourites);
+
+// Reads the catalogue in force anew, applies the flags of the five pages
+// (keyed by page name) and the favourites, and writes the user's copy once,
+// atomically, when the result differs from what is on disk. False when it
+// could not be read or written.
+bool saveFavourites(const QMap<QString, QVector<QPair<int, bool>>>& flags, const QList<Entry>& favourites);
+
+} // namespace FormatCatalogue
+
+#endif

@@ -1,0 +1,186 @@
+#include "formatitem.h"
+
+#include "formatcatalogue.h"
+#include "librarypictures.h"
+
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+
+FormatItemButton::FormatItemButton(QWidget* parent)
+    : QPushButton(parent)
+{
+    setAttribute(Qt::WA_LayoutUsesWidgetRect);
+    setFlat(true);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void FormatItemButton::setBtnImage(QString path)
+{
+    m_image = LibraryPictures::get(path);
+    update();
+}
+
+void FormatItemButton::setItemButtonState(ItemButtonState state)
+{
+    m_state = state;
+    update();
+}
+
+void FormatItemButton::mousePressEvent(QMouseEvent* e)
+{
+    if (e->button() == Qt::LeftButton)
+        emit emitMousePress();
+    e->accept();
+}
+
+void FormatItemButton::mouseReleaseEvent(QMouseEvent* e)
+{
+    e->accept();
+}
+
+void FormatItemButton::enterEvent(QEvent* e)
+{
+    setCursor(Qt::PointingHandCursor);
+    emit emitMouseEnter();
+    QPushButton::enterEvent(e);
+}
+
+void FormatItemButton::leaveEvent(QEvent* e)
+{
+    setCursor(Qt::ArrowCursor);
+    emit emitMouseLeave();
+    QPushButton::leaveEvent(e);
+}
+
+void FormatItemButton::paintEvent(QPaintEvent*)
+{
+    if (m_image.isNull())
+        return;
+    QPainter p(this);
+    p.drawPixmap(rect(), m_image, LibraryPictures::spriteFrame(m_image, m_state));
+}
+
+FormatItem::FormatItem(QWidget* parent)
+    : QWidget(parent)
+{
+    qRegisterMetaType<QFormatItemState>("QFormatItemState");
+    setFixedSize(90, 116);
+    setAttribute(Qt::WA_LayoutUsesWidgetRect);
+
+    m_labName = new QLabel(this);
+    m_labName->setGeometry(0, 87, 90, 31);
+    QFont f = m_labName->font();
+    f.setPointSize(9);
+    m_labName->setFont(f);
+    m_labName->setFrameShape(QFrame::NoFrame);
+    m_labName->setTextFormat(Qt::PlainText);
+    m_labName->setAlignment(Qt::AlignCenter);
+    m_labName->setWordWrap(true);
+    m_labName->setFocusPolicy(Qt::ClickFocus);
+    m_labName->setAttribute(Qt::WA_TransparentForMouseEvents);
+
+    m_btnFav = new FormatItemButton(this);
+    m_btnFav->setGeometry(70, 70, 21, 23);
+    m_btnFav->setBtnImage(QStringLiteral("/image/star_btn.png"));
+
+    m_background = LibraryPictures::get(QStringLiteral("/image/format_item.png"));
+
+    connect(m_btnFav, &FormatItemButton::emitMousePress, this, &FormatItem::BtnPress);
+    connect(m_btnFav, &FormatItemButton::emitMouseEnter, this, &FormatItem::BtnEnter);
+    connect(m_btnFav, &FormatItemButton::emitMouseLeave, this, &FormatItem::BtnLeave);
+}
+
+FormatItem::~FormatItem() = default;
+
+void FormatItem::setIcon(QString iconPath)
+{
+    m_iconPath = iconPath;
+    // An icon path that would leave the resources folder shows no picture.
+    m_picture = FormatCatalogue::isSafeIconPath(iconPath) ? LibraryPictures::get(iconPath) : QPixmap();
+    update();
+}
+
+void FormatItem::setItemName(QString name)
+{
+    m_name = name;
+    m_labName->setText(shownName());
+}
+
+QString FormatItem::shownName() const
+{
+    return FormatCatalogue::displayText(m_name);
+}
+
+void FormatItem::setFavorite(bool favorite)
+{
+    m_favorite = favorite;
+    if (favorite)
+        m_btnFav->setItemButtonState(ITEM_BUTTON_ON);
+}
+
+void FormatItem::setItemState(QFormatItemState state)
+{
+    m_state = state;
+    update();
+}
+
+void FormatItem::setBtnState()
+{
+    m_btnFav->setItemButtonState(m_favorite ? ITEM_BUTTON_OFF : ITEM_BUTTON_ON);
+    m_favorite = !m_favorite;
+}
+
+void FormatItem::BtnPress()
+{
+    setBtnState();
+    m_favoriteChange = !m_favoriteChange;
+}
+
+void FormatItem::BtnEnter()
+{
+    m_btnFav->setItemButtonState(m_favorite ? ITEM_BUTTON_ON : ITEM_BUTTON_HOVER);
+}
+
+void FormatItem::BtnLeave()
+{
+    m_btnFav->setItemButtonState(m_favorite ? ITEM_BUTTON_ON : ITEM_BUTTON_OFF);
+}
+
+void FormatItem::mousePressEvent(QMouseEvent* e)
+{
+    if (e->button() != Qt::LeftButton || m_state == FORMAT_ITEM_SELECTED)
+        return;
+    m_state = FORMAT_ITEM_SELECTED;
+    emit emitItemPress(m_iconPath, m_name, false);
+    update();
+}
+
+void FormatItem::enterEvent(QEvent* e)
+{
+    if (m_state != FORMAT_ITEM_SELECTED) {
+        m_state = FORMAT_ITEM_HOVER;
+        update();
+    }
+    QWidget::enterEvent(e);
+}
+
+void FormatItem::leaveEvent(QEvent* e)
+{
+    if (m_state != FORMAT_ITEM_SELECTED) {
+        m_state = FORMAT_ITEM_NORMAL;
+        update();
+    }
+    QWidget::leaveEvent(e);
+}
+
+void FormatItem::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), QColor(236, 248, 250));
+    if (!m_background.isNull())
+        p.drawPixmap(QRect(0, 0, width(), m_background.height()), m_background,
+                     LibraryPictures::spriteFrame(m_background, m_state));
+    if (!m_picture.isNull())
+        p.drawPixmap((width() - m_picture.width()) / 2, 8, m_picture);
+}

@@ -1,0 +1,60 @@
+#ifndef MEDIAPROBE_H
+#define MEDIAPROBE_H
+
+#include <QHash>
+#include <QImage>
+#include <QObject>
+#include <QPointer>
+#include <QSize>
+#include <QString>
+
+#include <functional>
+
+class QThreadPool;
+
+// What the media engine tells about a file.
+struct MediaProbeResult {
+    QString path;
+    bool opened = false;
+    quint64 durationUs = 0;
+    int width = 0;
+    int height = 0;
+    QImage thumbnail; // null when the engine gave none; never larger than asked
+};
+Q_DECLARE_METATYPE(MediaProbeResult)
+
+// Probes media files through the engine's information functions. Probing
+// many files runs on worker threads of its own; each result comes back on
+// the GUI thread to its receiver, unless the receiver is gone by then.
+class MediaProbe : public QObject
+{
+    Q_OBJECT
+public:
+    // The process-wide prober (GUI thread).
+    static MediaProbe* instance();
+    ~MediaProbe() override;
+
+    // Duration, resolution and a thumbnail at a third of the duration (at 0
+    // when the file cannot seek), scaled down to fit maxThumb. Any thread.
+    static MediaProbeResult probe(const QString& path, const QSize& maxThumb);
+
+    // Queues a probe; done runs on the GUI thread while receiver lives.
+    void request(const QString& path, const QSize& maxThumb, QObject* receiver,
+                 std::function<void(const MediaProbeResult&)> done);
+    // Waits (bounded) until every queued probe has run. Tests and shutdown.
+    bool waitForIdle(int timeoutMs = 30000);
+
+private:
+    explicit MediaProbe(QObject* parent = nullptr);
+    void deliver(quint64 id, const MediaProbeResult& result);
+
+    struct Pending {
+        QPointer<QObject> receiver;
+        std::function<void(const MediaProbeResult&)> done;
+    };
+    QThreadPool* m_pool = nullptr;
+    QHash<quint64, Pending> m_pending;
+    quint64 m_nextId = 1;
+};
+
+#endif

@@ -1,0 +1,526 @@
+#include "videoconvertbar.h"
+#include "ui_videoconvertbar.h"
+
+#include "apppaths.h"
+#include "csingleuserlog.h"
+#include "downedvideoinfowidget.h"
+#include "formatcatalogue.h"
+#include "librarylistparts.h"
+#include "librarypictures.h"
+#include "mediaclock.h"
+#include "mediaprobe.h"
+#include "medialistfile.h"
+#include "mouseimagewidget.h"
+#include "preferences.h"
+#include "qimagebutton.h"
+#include "qovanutil.h"
+#include "qsliderctrl.h"
+#include "retractlabel.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTimer>
+
+const QSize VideoConvertBar::kThumbnailSize(178, 138);
+
+namespace {
+const char kMaker[] = "Lumenforge";
+
+QString picture(const char* relative)
+{
+    return AppPaths::resource(QLatin1String(relative));
+}
+} // namespace
+
+VideoConvertBar::VideoConvertBar(QWidget* parent)
+    : QWidget(parent)
+    , ui(new Ui::VideoConvertBar)
+{
+    ui->setupUi(this);
+    qRegisterMetaType<QConvertMouseState>("QConvertMouseState");
+    setMouseTracking(true);
+
+    m_bigBackground = LibraryPictures::get(QStringLiteral("/image/Videoprogress_bg.png"));
+    m_smallBackground = LibraryPictures::get(QStringLiteral("/image/small_Videoprogress_bg.png"));
+
+    ui->m_btnClose->setBtnImage(picture("/image/Close_btn.png"));
+    ui->m_btnEdit->setBtnImage(picture("/image/BTN_T.png"));
+    ui->m_btnConvert->setBtnImage(picture("/image/button_rounded.png"));
+    ui->m_btnStop->setBtnImage(picture("/image/button_rounded_orange.png"));
+    ui->m_btnPause->setBtnImage(picture("/image/1Stop_BTN.png"));
+    ui->m_btnPaly->setBtnImage(picture("/image/1Play_BTN.png"));
+    ui->m_labSucessImage->setPixmap(LibraryPictures::get(QStringLiteral("/image/sure_icon.png")));
+    ui->m_labSucessImage->setFixedSize(21, 21);
+    ui->m_btnEdit->setFixedSize(22, 22);
+    ui->m_progressBar->setBottomImage(picture("/image/line_else.png"));
+    ui->m_progressBar->setTopImage(picture("/image/line_contacts.png"));
+    ui->m_progressBar->setCircle(true);
+    ui->m_progressBar->setCircleLenght(7);
+    ui->m_progressBar->setEnabledPull(false);
+    ui->m_progressBar->setShowValue(true);
+    ui->m_progressBar->setBtnHide();
+    ui->m_progressBar->setFixedHeight(14);
+    ui->m_videoIconWidget->setAllImage(picture("/image/Video_icon.png"), nullptr, picture("/image/PLAY_BTN_play.png"));
+
+    ui->m_btnClose->hide();
+    ui->m_btnEdit->hide();
+    ui->m_btnStop->hide();
+    ui->m_btnPause->hide();
+    ui->m_btnPaly->hide();
+    ui->m_labSucessImage->hide();
+    ui->m_progressBar->hide();
+    ui->m_labelFormatTo->hide();
+    ui->m_infoWidget->setHiddenTop(false);
+
+    connect(ui->m_btnClose, &QPushButton::clicked, this, &VideoConvertBar::OnBtnDelete);
+    connect(ui->m_btnConvert, &QPushButton::clicked, this, &VideoConvertBar::emitConvert);
+    connect(ui->m_btnEdit, &QPushButton::clicked, this, &VideoConvertBar::OnBtnEdit);
+    connect(ui->m_labVideoName, &RetractLabel::emitChangeName, this, &VideoConvertBar::ChangeName);
+    connect(ui->m_videoIconWidget, &MouseImageWidget::emitMouseRelease, this, &VideoConvertBar::VideoStartPlay);
+    connect(ui->m_btnStop, &QPushButton::clicked, this, &VideoConvertBar::OnCancelConvert);
+    connect(ui->m_btnPause, &QPushButton::clicked, this, &VideoConvertBar::OnPauseConvert);
+    connect(ui->m_btnPaly, &QPushButton::clicked, this, &VideoConvertBar::OnContinueConvert);
+    connect(ConverterThreadState::GetInstance(), &ConverterThreadState::emitConverterStateChanged,
+            this, &VideoConvertBar::OnConverterStateChanged);
+
+    updateWidgetText();
+    setFixedHeight(98);
+    layoutChildren();
+}
+
+VideoConvertBar::~VideoConvertBar()
+{
+    if (m_updateTimer && (m_convertState == 1 || m_convertState == 2))
+        m_updateTimer->stop();
+    if (m_converterThread) {
+        const bool running = m_converterThread->isRunning() && (m_convertState == 1 || m_convertState == 2);
+        if (running)
+            m_converterThread->StopConverter();
+        delete m_converterThread;
+        m_converterThread = nullptr;
+    }
+    delete ui;
+}
+
+void VideoConvertBar::updateWidgetText()
+{
+    ui->m_btnConvert->setBtnText(tr("Convert"));
+    ui->m_btnStop->setBtnText(tr("Cancel"));
+}
+
+void VideoConvertBar::changeEvent(QEvent* e)
+{
+    if (e->type() == QEvent::LanguageChange)
+        updateWidgetText();
+    QWidget::changeEvent(e);
+}
+
+// ---------------------------------------------------------------------------
+// The file
+
+void VideoConvertBar::setVideoPath(QString path)
+{
+    // Kept exactly as listed: the list file knows the row by this path.
+    m_FilePath = path;
+    const QFileInfo info(path);
+    m_videoName = info.fileName();
+    ui->m_labVideoName->setTextEx(m_videoName);
+    ui->m_infoWidget->setTime(MediaClock::durationText(0));
+    ui->m_infoWidget->setSize(QOvanUtil::size2String(quint64(qMax<qint64>(0, info.size()))));
+    ui->m_infoWidget->setFormat(info.suffix());
+    ui->m_infoWidget->setResolution(QStringLiteral("%1*%2").arg(0).arg(0));
+    m_probed = false;
+    MediaProbe::instance()->request(path, kThumbnailSize, this,
+                                    [this](const MediaProbeResult& r) { probeDone(r); });
+    layoutChildren();
+}
+
+void VideoConvertBar::probeDone(const MediaProbeResult& r)
+{
+    if (r.path != m_FilePath)
+        return; // renamed meanwhile: the name changed, the media did not
+    m_probed = true;
+    m_durationUs = r.durationUs;
+    ui->m_infoWidget->setTime(MediaClock::durationText(r.durationUs));
+    ui->m_infoWidget->setResolution(QStringLiteral("%1*%2").arg(r.width).arg(r.height));
+    m_videoImage = r.thumbnail;
+    m_statusApplied = false;
+    applyFileStatus();
+}
+
+bool VideoConvertBar::getFilePathDidExist()
+{
+    const bool exists = QFile::exists(m_FilePath);
+    if (exists != m_fileExist || !m_statusApplied) {
+        m_fileExist = exists;
+        applyFileStatus();
+    }
+    return m_fileExist;
+}
+
+void VideoConvertBar::applyFileStatus()
+{
+    m_statusQueued = false;
+    m_statusApplied = true;
+    const bool idle = ConverterThreadState::GetInstance()->GetThreadState() == CONVERTER_STATE_IDLE;
+    if (m_fileExist) {
+        ui->m_videoIconWidget->setAllImage(picture("/image/Video_icon.png"),
+                                           m_videoImage.isNull() ? nullptr : &m_videoImage,
+                                           picture("/image/PLAY_BTN_play.png"));
+        ui->m_btnEdit->setEnabled(m_convertState == 0 || m_convertState == 3);
+        ui->m_btnConvert->setEnabled(idle);
+    } else {
+        ui->m_videoIconWidget->setAllImage(picture("/image/Video_icon.png"), nullptr,
+                                           picture("/image/Video_Preview_Play_warning.png"));
+        ui->m_btnEdit->setEnabled(false);
+        ui->m_btnConvert->setEnabled(false);
+    }
+    setBarHeightMAX(m_barMax);
+}
+
+// ---------------------------------------------------------------------------
+// Size and layout
+
+void VideoConvertBar::setBarHeightMAX(bool big)
+{
+    m_barMax = big;
+    setFixedHeight(big ? 98 : 47);
+    ui->m_infoWidget->setHiddenTop(!big);
+    ui->m_videoIconWidget->setMAX(big);
+    layoutChildren();
+    update();
+}
+
+void VideoConvertBar::resizeEvent(QResizeEvent* e)
+{
+    layoutChildren();
+    QWidget::resizeEvent(e);
+}
+
+void VideoConvertBar::layoutChildren()
+{
+    const int W = width();
+    const int y = m_barMax ? 40 : 12;
+    ui->m_btnClose->move(W - ui->m_btnClose->width() - 15, 7);
+    ui->m_btnConvert->move(W - 210, y);
+    ui->m_btnStop->move(W - 210, y);
+    ui->m_btnPause->move(W - 80, y);
+    ui->m_btnPaly->move(W - 80, y);
+    ui->m_labSucessImage->move(W - 120, y);
+    ui->m_infoWidget->move(m_barMax ? QPoint(150, 37) : QPoint(300, 8));
+    ui->m_progressBar->move(m_barMax ? QPoint(150, 47) : QPoint(300, 17));
+    ui->m_progressBar->resize(qMax(10, W - ui->m_progressBar->x() - 250), 14);
+    ui->m_videoIconWidget->move(ui->m_videoIconWidget->x(), m_barMax ? 10 : 5);
+    RetractLabel* name = ui->m_labVideoName;
+    const int nameWidth = m_barMax ? W - 400 : 170;
+    name->setGeometry(m_barMax ? 150 : 100, name->y(), qMax(20, nameWidth), name->height());
+    name->setTextEx(m_videoName);
+    ui->m_btnEdit->move(qMax(0, name->getTextWidth()) + (m_barMax ? 160 : 110), ui->m_btnEdit->y());
+}
+
+void VideoConvertBar::setMouseState(QConvertMouseState state)
+{
+    m_mouseState = state;
+    update();
+}
+
+void VideoConvertBar::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    const QPixmap& bg = m_barMax ? m_bigBackground : m_smallBackground;
+    if (!bg.isNull())
+        p.drawPixmap(rect(), bg, LibraryPictures::spriteFrame(bg, m_mouseState));
+    // The file status follows the file; a change is applied after the paint,
+    // never inside it.
+    const bool exists = QFile::exists(m_FilePath);
+    if ((exists != m_fileExist || !m_statusApplied) && !m_statusQueued) {
+        m_fileExist = exists;
+        m_statusQueued = true;
+        QMetaObject::invokeMethod(this, &VideoConvertBar::applyFileStatus, Qt::QueuedConnection);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Mouse
+
+void VideoConvertBar::mousePressEvent(QMouseEvent* e)
+{
+    if (m_mouseState != CONVERT_MOUSE_PRESSED) {
+        m_mouseState = CONVERT_MOUSE_PRESSED;
+        repaint();
+    }
+    emit emitMousePress();
+    if (e->button() == Qt::RightButton)
+        emit emitshowTreeMenu();
+}
+
+void VideoConvertBar::enterEvent(QEvent* e)
+{
+    ui->m_btnClose->show();
+    ui->m_btnEdit->show();
+    if (m_mouseState != CONVERT_MOUSE_HOVER && m_mouseState != CONVERT_MOUSE_PRESSED) {
+        m_mouseState = CONVERT_MOUSE_HOVER;
+        update();
+    }
+    setCursor(Qt::ArrowCursor);
+    QWidget::enterEvent(e);
+}
+
+void VideoConvertBar::leaveEvent(QEvent* e)
+{
+    ui->m_btnClose->hide();
+    ui->m_btnEdit->hide();
+    if (m_mouseState == CONVERT_MOUSE_HOVER) {
+        m_mouseState = CONVERT_MOUSE_NORMAL;
+        update();
+    }
+    QWidget::leaveEvent(e);
+}
+
+void VideoConvertBar::VideoStartPlay()
+{
+    if (QFile::exists(m_FilePath))
+        emit emitVideoPlay(m_FilePath);
+}
+
+// ---------------------------------------------------------------------------
+// Conversion
+
+QString VideoConvertBar::outputPathFor(const QString& folder, const QString& source, const QString& extension)
+{
+    const QString base = QFileInfo(source).completeBaseName();
+    const QString sep = QDir::separator();
+    QString path = QStringLiteral("%1%2%3_%4.%5").arg(folder, sep, base, QLatin1String(kMaker), extension);
+    for (int n = 1; QFileInfo::exists(path) || QFileInfo(path).isSymLink(); ++n)
+        path = QStringLiteral("%1%2%3_%4(%5).%6").arg(folder, sep, base, QLatin1String(kMaker)).arg(n).arg(extension);
+    return path;
+}
+
+void VideoConvertBar::failConversion(const QString& why)
+{
+    qWarning().noquote() << "conversion of" << m_FilePath << "failed:" << why;
+    m_failureText = tr("Conversion failed: %1").arg(why);
+    m_convertState = 0;
+    applyState();
+}
+
+void VideoConvertBar::StartToConvertVideo(QString key)
+{
+    key = key.toLower();
+    if (!m_updateTimer) {
+        m_updateTimer = new QTimer(this);
+        connect(m_updateTimer, &QTimer::timeout, this, &VideoConvertBar::UpdataTime);
+    }
+    if (m_convertState == 1 || m_convertState == 2)
+        return; // this row converts already
+    const ConversionTarget target = conversionTarget(key);
+    if (!target.known) {
+        failConversion(tr("\"%1\" is not a format this program converts to.").arg(key));
+        return;
+    }
+    if (ConverterThreadState::GetInstance()->GetThreadState() != CONVERTER_STATE_IDLE) {
+        failConversion(tr("another conversion is running."));
+        return;
+    }
+    if (!QFileInfo(m_FilePath).isFile()) {
+        failConversion(tr("the file is missing."));
+        return;
+    }
+    const QString setting = Preferences::Instance()->GetUserPreferences(KEY_CONVERTER_PATH).toString();
+    const QString folder = QDir(setting).absolutePath();
+    if (!QDir(folder).exists() && !QDir().mkpath(folder)) {
+        failConversion(tr("the folder %1 cannot be created.").arg(folder));
+        return;
+    }
+    m_outputPath = outputPathFor(folder, m_FilePath, target.extension);
+    const double seconds = m_probed ? m_durationUs / 1000.0 / 1000.0
+                                    : MediaProbe::probe(m_FilePath, QSize(1, 1)).durationUs / 1000.0 / 1000.0;
+
+    if (m_converterThread) {
+        // The thread of an earlier, ended conversion.
+        delete m_converterThread;
+        m_converterThread = nullptr;
+    }
+    m_converterThread = new MediaConverterThread(this);
+    MediaConverterThread* thread = m_converterThread;
+    connect(thread, &MediaConverterThread::emitConverterFinished, this, [this, thread](tagConverterResult r) {
+        if (thread == m_converterThread) // not an earlier thread of this row
+            conversionEnded(r);
+    });
+    m_converterThread->SetConverterParameter(m_FilePath, m_outputPath, seconds, target.code);
+    m_convertFinished = false;
+    m_failureText.clear();
+    m_converterThread->start(QThread::InheritPriority);
+    m_updateTimer->start(500);
+
+    ui->m_progressBar->setValue(0);
+    ui->m_progressBar->show();
+    const int dot = m_FilePath.lastIndexOf(QLatin1Char('.'));
+    ui->m_labelFormatTo->setText(QStringLiteral("%1 --> %2").arg(m_FilePath.mid(dot + 1), target.extension));
+    m_convertState = 1;
+    applyState();
+}
+
+void VideoConvertBar::UpdataTime()
+{
+    if (m_convertFinished) {
+        m_updateTimer->stop();
+        ui->m_progressBar->hide();
+        ui->m_progressBar->setValue(0);
+        return;
+    }
+    if (!m_converterThread)
+        return;
+    if (m_converterThread->isRunning()) {
+        ui->m_progressBar->setValue(m_converterThread->GetConverterProgress());
+        return;
+    }
+    const tagConverterResult result = m_converterThread->GetResult();
+    if (result != CONVERTER_RESULT_NOT_FINISHED)
+        conversionEnded(result);
+}
+
+void VideoConvertBar::conversionEnded(tagConverterResult result)
+{
+    if (m_convertFinished || !(m_convertState == 1 || m_convertState == 2))
+        return;
+    m_convertFinished = true;
+    const QFileInfo out(m_outputPath);
+    if (result == CONVERTER_RESULT_DONE && out.isFile() && out.size() > 0) {
+        ui->m_progressBar->setValue(100);
+        m_convertState = 3;
+        applyState();
+        emit emitConvertedVideo(m_outputPath);
+        return;
+    }
+    QString why = m_converterThread ? m_converterThread->GetErrorText() : QString();
+    if (result == CONVERTER_RESULT_DONE)
+        why = tr("no output was written.");
+    else if (why.isEmpty())
+        why = tr("the converter stopped with status %1.").arg(m_converterThread ? m_converterThread->GetExitStatus() : -1);
+    failConversion(why);
+}
+
+void VideoConvertBar::OnPauseConvert()
+{
+    CSingleUserLog::getInstance()->AddUserLog(USER_LOG_PAUSE_CONVERT, false, 0, nullptr);
+    if (m_convertState != 1)
+        return;
+    if (m_updateTimer)
+        m_updateTimer->stop();
+    if (m_converterThread)
+        m_converterThread->PauseConverter();
+    m_convertState = 2;
+    applyState();
+}
+
+void VideoConvertBar::OnContinueConvert()
+{
+    CSingleUserLog::getInstance()->AddUserLog(USER_LOG_CONTINUE_CONVERT, false, 0, nullptr);
+    if (m_convertState != 2)
+        return;
+    if (m_updateTimer)
+        m_updateTimer->start(500);
+    if (m_converterThread)
+        m_converterThread->ResumeConverter();
+    m_convertState = 1;
+    applyState();
+}
+
+void VideoConvertBar::OnCancelConvert()
+{
+    CSingleUserLog::getInstance()->AddUserLog(USER_LOG_CANCEL_CONVERT, false, 0, nullptr);
+    if (m_updateTimer)
+        m_updateTimer->stop();
+    ui->m_progressBar->setValue(0);
+    if (m_converterThread) {
+        m_convertFinished = true;
+        const bool completed = m_converterThread->GetResult() == CONVERTER_RESULT_DONE;
+        m_converterThread->StopConverter();
+        delete m_converterThread;
+        m_converterThread = nullptr;
+        // A run that completed before the cancel reached it: its output was
+        // never handed on, so it goes too.
+        if (completed && !m_outputPath.isEmpty())
+            QFile::remove(m_outputPath);
+    }
+    m_convertState = 0;
+    applyState();
+}
+
+void VideoConvertBar::applyState()
+{
+    const int s = m_convertState;
+    const bool running = s == 1 || s == 2;
+    ui->m_infoWidget->setVisible(!running);
+    ui->m_progressBar->setVisible(running);
+    ui->m_btnConvert->setVisible(!running);
+    ui->m_btnStop->setVisible(running);
+    ui->m_btnPause->setVisible(s == 1);
+    ui->m_btnPaly->setVisible(s == 2);
+    ui->m_labSucessImage->setVisible(s == 3);
+    ui->m_btnEdit->setEnabled(!running && m_fileExist);
+    // The arrow text while converting; the reason while idle after a failure.
+    if (running) {
+        ui->m_labelFormatTo->setToolTip(QString());
+        ui->m_labelFormatTo->show();
+    } else if (s == 0 && !m_failureText.isEmpty()) {
+        // One line under the information line; the whole reason as tooltip.
+        QLabel* label = ui->m_labelFormatTo;
+        label->resize(qMax(151, width() - 150 - 220), label->height());
+        const QString firstLine = m_failureText.section(QLatin1Char('\n'), 0, 0).simplified();
+        label->setText(label->fontMetrics().elidedText(firstLine, Qt::ElideRight, label->width()));
+        label->setToolTip(m_failureText);
+        label->show();
+    } else {
+        ui->m_labelFormatTo->hide();
+    }
+    setToolTip(s == 0 ? m_failureText : QString());
+    ui->m_btnConvert->setEnabled(m_fileExist && ConverterThreadState::GetInstance()->GetThreadState() == CONVERTER_STATE_IDLE);
+}
+
+void VideoConvertBar::OnConverterStateChanged(tagConverterThreadState state)
+{
+    ui->m_btnConvert->setEnabled(m_fileExist && state == CONVERTER_STATE_IDLE);
+}
+
+// ---------------------------------------------------------------------------
+// Delete and rename
+
+void VideoConvertBar::OnBtnDelete()
+{
+    CSingleUserLog::getInstance()->AddUserLog(USER_LOG_CANCEL_CONVERT, false, 0, nullptr);
+    emit emitDelete();
+}
+
+void VideoConvertBar::OnBtnEdit()
+{
+    CSingleUserLog::getInstance()->AddUserLog(USER_LOG_RENAME, false, 0, nullptr);
+    ui->m_labVideoName->setCanEditText(true);
+}
+
+void VideoConvertBar::ChangeName()
+{
+    const QString newName = ui->m_labVideoName->getName();
+    QString newPath;
+    // Never under a running conversion, never over another file.
+    if (m_convertState == 1 || m_convertState == 2 || !LibraryListParts::renameInFolder(m_FilePath, newName, &newPath)) {
+        qWarning().noquote() << "rename refused:" << m_FilePath << "->" << newName;
+        ui->m_labVideoName->setTextEx(m_videoName);
+        layoutChildren();
+        return;
+    }
+    m_FilePath = newPath;
+    m_videoName = newName;
+    qDebug().noquote() << m_FilePath << "---------m_FilePath";
+    qDebug().noquote() << m_videoName << "---------m_videoName";
+    MediaListFile list(AppPaths::dataFile(AppPaths::DataFile::DownloadedList), true);
+    list.append(newPath, m_url);
+    ui->m_infoWidget->setFormat(QFileInfo(newPath).suffix());
+    layoutChildren();
+}

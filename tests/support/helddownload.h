@@ -1,0 +1,30 @@
+// A downloader for tests of what waits on a transfer thread: it runs until
+// the test sets release, whatever Stop() says, and reports nothing.
+#ifndef REELKIT_HELDDOWNLOAD_H
+#define REELKIT_HELDDOWNLOAD_H
+
+#include "idownload.h"
+
+#include <atomic>
+
+class HeldDownload : public IDownload
+{
+public:
+    std::atomic<bool> release{false};
+    void run() override
+    {
+        while (!release)
+            msleep(5);
+    }
+    bool CanBeSuspend() override { return true; }
+    void Suspend() override {}
+    void Resume() override {}
+    void Stop() override {}
+    int Speed() override { return 0; }
+    qint64 Totol() override { return 0; }
+    qint64 Progress() override { return 0; }
+    QStringList GetFileList() override { return {}; }
+    QStringList GetUrlList() override { return {}; }
+};
+
+#endif
