@@ -539,6 +539,12 @@ void ShellFrameTest::aboutDialog()
     QCOMPARE(about.findChild<QLabel*>(QStringLiteral("m_version"))->text(),
              QStringLiteral("Version 1.0.1.0 Date 02-03-2018"));
     QCOMPARE(about.findChild<QLabel*>(QStringLiteral("m_brandName"))->text(), QStringLiteral("Lumenforge"));
+    // The logo stands left of the brand and product names, whole.
+    auto* logo = about.findChild<QLabel*>(QStringLiteral("m_logo"));
+    const QPixmap logoPicture = logo->pixmap(Qt::ReturnByValue);
+    QVERIFY(!logoPicture.isNull());
+    QCOMPARE(logoPicture.size(), logo->size());
+    QVERIFY(logo->geometry().right() < about.findChild<QLabel*>(QStringLiteral("m_brandName"))->x());
     QCOMPARE(about.findChild<QPushButton*>(QStringLiteral("m_btnClose"))->pos(), QPoint(10, 8));
 
     // OK, the close button and Escape all end the modal run.

@@ -155,6 +155,13 @@ void WidgetKitSliderTest::setValueWithKnob()
     // The fill ends at the knob's centre, which the mouse uses too.
     QCOMPARE(s->fillLength(), knobX);
     QVERIFY(s->knob()->geometry().right() < s->width());
+    // An owner that makes the bar lower afterwards keeps the knob whole and
+    // centred on the track, where it was along it.
+    s->setFixedSize(110, 14);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QCOMPARE(s->knob()->y(), 1);
+    QCOMPARE(s->knob()->x(), knobX);
 }
 
 void WidgetKitSliderTest::rangeEdges_data()

@@ -246,8 +246,10 @@ void BrowserDetectionTest::hiddenPageShowsNoTip()
     QTest::qWait(50);
     QSignalSpy tips(hidden->webView(), &MyWebView::emitShowDownTip);
     hidden->webView()->UpdateTimer();
-    QCOMPARE(tips.count(), 1);
-    QCOMPARE(tips.at(0).at(0).toBool(), false);
+    // A hidden page never asks for the tip (a tip already hidden is not
+    // hidden again).
+    for (const QList<QVariant>& args : qAsConst(tips))
+        QCOMPARE(args.at(0).toBool(), false);
     QVERIFY(!hidden->downTip()->isVisible());
     // The hidden page's load left the tip's address alone.
     QVERIFY(hidden->downTip()->getUrl().isEmpty());

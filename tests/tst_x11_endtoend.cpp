@@ -11,7 +11,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <csignal>
@@ -40,9 +39,6 @@ private:
 
 void EndToEndTest::initTestCase()
 {
-    QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty(),
-             "xdotool is missing: run scripts/install-deps");
-    QVERIFY2(QGuiApplication::platformName() == QLatin1String("xcb"), "needs an X display (run under xvfb-run)");
     QVERIFY(m_dir.isValid());
     QString error;
     QVERIFY2(m_driver.prepare(m_dir.path(), &error), qPrintable(error));
@@ -56,12 +52,8 @@ void EndToEndTest::initTestCase()
 
 void EndToEndTest::cleanup()
 {
-    for (QProcess* p : {&m_second, &m_app}) {
-        if (p->state() != QProcess::NotRunning) {
-            p->kill();
-            p->waitForFinished(5000);
-        }
-    }
+    for (QProcess* p : {&m_second, &m_app})
+        AppDriver::stop(p);
 }
 
 void EndToEndTest::downloadQuitAndRestore()

@@ -8,7 +8,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 class JourneyConversionKilledTest : public QObject
@@ -30,9 +29,6 @@ private:
 
 void JourneyConversionKilledTest::initTestCase()
 {
-    QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty(),
-             "xdotool is missing: run scripts/install-deps");
-    QVERIFY2(QGuiApplication::platformName() == QLatin1String("xcb"), "needs an X display (run under xvfb-run)");
     QVERIFY(m_dir.isValid());
     QString error;
     QVERIFY2(m_driver.prepare(m_dir.path(), &error), qPrintable(error));
@@ -56,10 +52,7 @@ void JourneyConversionKilledTest::initTestCase()
 
 void JourneyConversionKilledTest::cleanup()
 {
-    if (m_app.state() != QProcess::NotRunning) {
-        m_app.kill();
-        m_app.waitForFinished(5000);
-    }
+    AppDriver::stop(&m_app);
 }
 
 void JourneyConversionKilledTest::killedDuringConversion()

@@ -11,7 +11,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 namespace {
@@ -44,9 +43,6 @@ private:
 
 void JourneyDownloadsTest::initTestCase()
 {
-    QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty(),
-             "xdotool is missing: run scripts/install-deps");
-    QVERIFY2(QGuiApplication::platformName() == QLatin1String("xcb"), "needs an X display (run under xvfb-run)");
     QVERIFY(m_dir.isValid());
     QString error;
     QVERIFY2(m_driver.prepare(m_dir.path(), &error), qPrintable(error));
@@ -71,10 +67,7 @@ void JourneyDownloadsTest::initTestCase()
 
 void JourneyDownloadsTest::cleanupTestCase()
 {
-    if (m_app.state() != QProcess::NotRunning) {
-        m_app.kill();
-        m_app.waitForFinished(5000);
-    }
+    AppDriver::stop(&m_app);
 }
 
 bool JourneyDownloadsTest::ensureRunning()
@@ -133,7 +126,7 @@ void JourneyDownloadsTest::killedDuringDownloadResumesToExactFile()
     const QString address = m_server.url(QStringLiteral("throttled/long.mp4"));
     QVERIFY(AppDriver::pasteAddress(m_main, address));
     QVERIFY2(AppDriver::confirmChoice(&m_app, m_main), "the entry choice dialog did not come or go");
-    // Part of it is on disk, and the task is in the stored list.
+    // Some of it is on disk, and the task is in the stored list.
     QTRY_VERIFY_WITH_TIMEOUT(partialSize(QStringLiteral("long")) > 16 * 1024, 30000);
     QTRY_VERIFY_WITH_TIMEOUT(m_driver.storedTasks().contains(address), 10000);
 

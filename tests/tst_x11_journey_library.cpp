@@ -9,7 +9,6 @@
 
 #include <QApplication>
 #include <QFileInfo>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 namespace {
@@ -58,9 +57,6 @@ private:
 
 void JourneyLibraryTest::initTestCase()
 {
-    QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty(),
-             "xdotool is missing: run scripts/install-deps");
-    QVERIFY2(QGuiApplication::platformName() == QLatin1String("xcb"), "needs an X display (run under xvfb-run)");
     QVERIFY(m_dir.isValid());
     QString error;
     QVERIFY2(m_driver.prepare(m_dir.path(), &error), qPrintable(error));
@@ -73,10 +69,7 @@ void JourneyLibraryTest::initTestCase()
 
 void JourneyLibraryTest::cleanup()
 {
-    if (m_app.state() != QProcess::NotRunning) {
-        m_app.kill();
-        m_app.waitForFinished(5000);
-    }
+    AppDriver::stop(&m_app);
 }
 
 void JourneyLibraryTest::downloadPlayConvertRenameDelete()

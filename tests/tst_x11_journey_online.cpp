@@ -14,7 +14,6 @@
 #include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 namespace {
@@ -70,9 +69,6 @@ private:
 
 void JourneyOnlineTest::initTestCase()
 {
-    QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty(),
-             "xdotool is missing: run scripts/install-deps");
-    QVERIFY2(QGuiApplication::platformName() == QLatin1String("xcb"), "needs an X display (run under xvfb-run)");
     QVERIFY(m_dir.isValid());
     QString error;
     QVERIFY2(m_driver.prepare(m_dir.path(), &error), qPrintable(error));
@@ -97,10 +93,7 @@ void JourneyOnlineTest::initTestCase()
 
 void JourneyOnlineTest::cleanupTestCase()
 {
-    if (m_app.state() != QProcess::NotRunning) {
-        m_app.kill();
-        m_app.waitForFinished(5000);
-    }
+    AppDriver::stop(&m_app);
 }
 
 QStringList JourneyOnlineTest::favourites() const

@@ -38,6 +38,10 @@ constexpr size_t kFrameQueue = 3;
 constexpr int64_t kLateDropUs = 80000;
 constexpr int64_t kLevelWindowUs = 100000;
 constexpr auto kIdleWait = std::chrono::milliseconds(20);
+// Every change a waiting thread looks for is notified; the time limit is only
+// a safety net. While paused nothing moves, so the net is wider and a paused
+// player stays quiet.
+constexpr auto kPausedWait = std::chrono::milliseconds(250);
 
 // The play position: set by the sound thread from what the sink has played, and
 // running on the wall clock in between (and for files without sound).
@@ -424,7 +428,7 @@ private:
         while (pkt && !stopping.load()) {
             {
                 std::unique_lock<std::mutex> lock(queueMutex);
-                packetCv.wait_for(lock, kIdleWait, [this] { return stopping.load() || !queuesFull(); });
+                packetCv.wait_for(lock, paused.load() ? kPausedWait : kIdleWait, [this] { return stopping.load() || !queuesFull(); });
                 if (stopping.load())
                     break;
                 if (queuesFull())
@@ -578,7 +582,7 @@ private:
             bool preview = false;
             {
                 std::unique_lock<std::mutex> lock(queueMutex);
-                frameCv.wait_for(lock, kIdleWait, [this] {
+                frameCv.wait_for(lock, paused.load() ? kPausedWait : kIdleWait, [this] {
                     return stopping.load() || (!frames.empty() && (!paused.load() || previewPending))
                            || (frames.empty() && frameQueueEnded && !paused.load());
                 });
@@ -694,7 +698,7 @@ private:
                 sinkPaused = true;
             }
             std::unique_lock<std::mutex> lock(queueMutex);
-            frameCv.wait_for(lock, kIdleWait, [this] { return stopping.load() || (!paused.load() && prerolled); });
+            frameCv.wait_for(lock, paused.load() ? kPausedWait : kIdleWait, [this] { return stopping.load() || (!paused.load() && prerolled); });
         }
         if (sinkPaused) {
             sink->setPaused(false);

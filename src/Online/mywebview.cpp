@@ -102,9 +102,15 @@ void MyWebView::UpdateTimer()
     else
         m_playerRect = OnlineRules::noPlayer();
     OnlineRules::TipSpot spot;
-    if (pointerOverPage() && page()) {
+    // Without a player there is nothing to point at: the pointer is not asked
+    // for (a round trip to the display each time), and a tip already hidden
+    // is not hidden again, so an idle page costs next to nothing.
+    if (m_playerRect != OnlineRules::noPlayer() && pointerOverPage() && page()) {
         const QPoint pointer = mapFromGlobal(QCursor::pos());
         spot = OnlineRules::tipSpot(m_playerRect, pointer, page()->mainFrame()->scrollPosition());
     }
+    if (!spot.show && !m_tipShown)
+        return;
+    m_tipShown = spot.show;
     emit emitShowDownTip(spot.show, spot.show ? spot.corner : QPoint(0, 0));
 }

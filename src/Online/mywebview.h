@@ -42,6 +42,7 @@ private:
 
     QRect m_playerRect;
     QTimer* m_timer = nullptr;
+    bool m_tipShown = false; // what the last tip signal said
 };
 
 #endif

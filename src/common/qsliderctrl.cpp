@@ -345,9 +345,13 @@ void qSliderCtrl::resizeEvent(QResizeEvent* e)
 {
     // The owner may lay the bar out anew after a value was set (a task row
     // restored paused, then widened): the fill keeps its share of the way.
+    // The knob stays centred on the track when the owner changes the height
+    // after the knob was set (the player's volume bar is made 10 px high).
     m_fill = fillFor(qMax(0, width() - m_btnW), m_fraction);
-    if (m_btn)
+    if (m_btn) {
+        m_btnTop = (height() - m_btn->height()) / 2;
         m_btn->move(m_fill, m_btnTop);
+    }
     QWidget::resizeEvent(e);
 }
 

@@ -31,6 +31,11 @@ bool PlayerWidget::s_resizeVideo = true;
 
 namespace {
 
+// The paused picture's refresh: quick right after a seek, slow otherwise.
+const int kPausedQuickMs = 50;
+const int kPausedQuickRefreshes = 10;
+const int kPausedSlowMs = 250;
+
 const char kOpenFilter[] =
     "*.mp4 *.avi *.wmv *.flv *.mov *.3gp *.3gp2 *.ts *.dv *.f4v *.mpg *.mkv *.m4v *.vob *.asf *.divx *.flac "
     "*.mka *.mp3 *.swf *.trp *.vimeo *.vivaz *.vivid *.wav *.wii *.wma";
@@ -252,8 +257,10 @@ void PlayerWidget::VideoWidgetPress()
     if (m_playState == StatePlaying) {
         if (Player_Pause(m_player)) {
             m_playState = StatePaused;
-            m_frameTimer->start(50);
+            m_pausedFrameTime = -1;
+            m_frameTimer->start(kPausedQuickMs);
             m_progressTimer->stop();
+            UpdateTime(); // the label shows where the picture stopped
             ui->m_playBtnWidget->VideoBeginPlay(false);
         } else {
             qDebug() << "error :---------Pause Fail--------";
@@ -277,8 +284,10 @@ void PlayerWidget::OnBtnPause()
         return;
     if (Player_Pause(m_player)) {
         m_playState = StatePaused;
-        m_frameTimer->start(50);
+        m_pausedFrameTime = -1;
+        m_frameTimer->start(kPausedQuickMs);
         m_progressTimer->stop();
+        UpdateTime(); // the label shows where the picture stopped
     } else {
         qDebug() << "error :---------Pause Fail--------";
         // The bar flipped its buttons already; show what is really going on.
@@ -372,8 +381,28 @@ void PlayerWidget::UpdateTime()
 
 void PlayerWidget::UpdataScreen()
 {
-    if (m_player && Player_HasVideo(m_player) && !Player_IsCompleted(m_player))
-        Player_ShowVideoFrame(m_player);
+    if (!m_player || !Player_HasVideo(m_player) || Player_IsCompleted(m_player))
+        return;
+    if (m_playState == StatePaused) {
+        // A paused picture changes only when the user seeks. Refresh quickly
+        // for half a second after the time moved, then look four times a
+        // second: redrawing the same frame twenty times a second costs a
+        // core with a software renderer.
+        const qint64 t = Player_GetPlayTime(m_player);
+        if (t != m_pausedFrameTime) {
+            m_pausedFrameTime = t;
+            m_pausedRefreshes = kPausedQuickRefreshes;
+            if (m_frameTimer->interval() != kPausedQuickMs)
+                m_frameTimer->start(kPausedQuickMs);
+        }
+        if (m_pausedRefreshes <= 0) {
+            if (m_frameTimer->interval() != kPausedSlowMs)
+                m_frameTimer->start(kPausedSlowMs);
+            return;
+        }
+        --m_pausedRefreshes;
+    }
+    Player_ShowVideoFrame(m_player);
 }
 
 void PlayerWidget::OnBtnBack()

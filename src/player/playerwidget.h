@@ -118,6 +118,10 @@ private:
     int m_player = 0;
     QTimer* m_progressTimer = nullptr;
     QTimer* m_frameTimer = nullptr;
+    // While paused: the play time of the frame last refreshed, and how many
+    // quick refreshes are left before the timer slows down.
+    qint64 m_pausedFrameTime = -1;
+    int m_pausedRefreshes = 0;
 
     static PlayerWidget* s_playerWidget;
     static bool s_hasInstall;

@@ -5,6 +5,8 @@
 #include "appsettings.h"
 #include "qovanutil.h"
 
+#include <QPixmap>
+
 AboutDialog::AboutDialog(QWidget* parent)
     : QImageDialog(parent)
     , ui(new Ui::AboutDialog)
@@ -24,6 +26,7 @@ AboutDialog::AboutDialog(QWidget* parent)
     ui->m_copyrightInfo->setText(QStringLiteral("Copyright \u00A9 2018 Lumenforge. All rights reserved."));
     setSiteLink(AppSettings::aboutLink());
     ui->m_title->setText(QStringLiteral("Reelkit"));
+    ui->m_logo->setPixmap(QPixmap(AppPaths::resource(QStringLiteral("/image/logo_64.png"))));
     ui->m_brandName->setText(QStringLiteral("Lumenforge"));
     ui->m_productName->setText(QStringLiteral("Reelkit"));
     ui->m_version->setText(tr("Version %1 Date %2").arg(versionText(), buildDate()));

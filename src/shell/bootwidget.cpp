@@ -36,6 +36,8 @@ BootWidget::BootWidget(QWidget* parent)
 
     m_closeTimer = new QTimer(this);
     connect(m_closeTimer, SIGNAL(timeout()), this, SLOT(TimeOut()));
+    // Precise: a coarse timer of 5 s may fire anywhere from 4.75 s to 5.25 s.
+    m_closeTimer->setTimerType(Qt::PreciseTimer);
     m_closeTimer->start(5000);
     // The animation ends with the splash, however it ends (time-out, Escape):
     // a running one would wake the program every frame for the whole run.

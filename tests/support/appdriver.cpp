@@ -12,6 +12,7 @@
 #include <QProcessEnvironment>
 #include <QScreen>
 #include <QSet>
+#include <QStandardPaths>
 #include <QtTest>
 
 #include <csignal>
@@ -45,6 +46,10 @@ bool AppDriver::prepare(const QString& folder, QString* error)
             *error = why;
         return false;
     };
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        return fail(QStringLiteral("xdotool is missing: run scripts/install-deps"));
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return fail(QStringLiteral("needs an X display (run under xvfb-run)"));
     const QString real = QStringLiteral(REELKIT_BINARY_DIR) + QStringLiteral("/Reelkit.app");
     if (!QFile::exists(real + "/Contents/MacOS/Reelkit"))
         return fail(QStringLiteral("no bundle at %1").arg(real));
@@ -298,6 +303,14 @@ bool AppDriver::killHard(QProcess* app)
         return false;
     ::kill(pid_t(app->processId()), SIGKILL);
     return app->waitForFinished(10000) && app->exitStatus() == QProcess::CrashExit;
+}
+
+void AppDriver::stop(QProcess* app)
+{
+    if (app->state() != QProcess::NotRunning) {
+        app->kill();
+        app->waitForFinished(5000);
+    }
 }
 
 QStringList AppDriver::listedFiles(const QString& list) const

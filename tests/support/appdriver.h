@@ -40,7 +40,8 @@ public:
     // "Download Now" of the entry choice dialog (dialog coordinates).
     static const QPoint kDownloadNow;
 
-    // Makes the bundle copy and the home folder inside folder. The copy
+    // Checks that the test runs on an X display with xdotool at hand, then
+    // makes the bundle copy and the home folder inside folder. The copy
     // shares the build's pictures and libraries but never writes into them.
     bool prepare(const QString& folder, QString* error = nullptr);
 
@@ -95,6 +96,8 @@ public:
     static bool convertFirstRow(const QProcess* app, const Window& main, const QString& search);
     // Kills the program at once, as a crash or the system would.
     static bool killHard(QProcess* app);
+    // Ends a program a test left running (after a failure).
+    static void stop(QProcess* app);
 
     // The files a library list names (downlaodedlist.xml, convertedlist.xml), in order.
     QStringList listedFiles(const QString& list) const;
