@@ -98,20 +98,7 @@ void JourneyOnlineTest::cleanupTestCase()
 
 QStringList JourneyOnlineTest::favourites() const
 {
-    QFile file(m_driver.dataFolder() + QStringLiteral("/bookmark.xml"));
-    QDomDocument doc;
-    if (!file.open(QIODevice::ReadOnly) || !doc.setContent(&file))
-        return {};
-    QStringList urls;
-    const QDomNodeList items = doc.documentElement().elementsByTagName(QStringLiteral("item"));
-    for (int i = 0; i < items.size(); ++i) {
-        const QDomElement item = items.at(i).toElement();
-        QString url = item.attribute(QStringLiteral("url"));
-        if (url.isEmpty())
-            url = item.firstChildElement(QStringLiteral("url")).text();
-        urls << url;
-    }
-    return urls;
+    return m_driver.listedValues(QStringLiteral("bookmark.xml"), QStringLiteral("url"));
 }
 
 QImage JourneyOnlineTest::tabStrip() const

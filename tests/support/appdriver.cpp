@@ -315,20 +315,25 @@ void AppDriver::stop(QProcess* app)
 
 QStringList AppDriver::listedFiles(const QString& list) const
 {
+    return listedValues(list, QStringLiteral("filepath"));
+}
+
+QStringList AppDriver::listedValues(const QString& list, const QString& field) const
+{
     QFile file(dataFolder() + QLatin1Char('/') + list);
     QDomDocument doc;
     if (!file.open(QIODevice::ReadOnly) || !doc.setContent(&file))
         return {};
-    QStringList files;
+    QStringList values;
     const QDomNodeList items = doc.documentElement().elementsByTagName(QStringLiteral("item"));
     for (int i = 0; i < items.size(); ++i) {
         const QDomElement item = items.at(i).toElement();
-        QString path = item.attribute(QStringLiteral("filepath"));
-        if (path.isEmpty())
-            path = item.firstChildElement(QStringLiteral("filepath")).text();
-        files << path;
+        QString value = item.attribute(field);
+        if (value.isEmpty())
+            value = item.firstChildElement(field).text();
+        values << value;
     }
-    return files;
+    return values;
 }
 
 QStringList AppDriver::storedTasks(QString* states) const

@@ -101,6 +101,9 @@ public:
 
     // The files a library list names (downlaodedlist.xml, convertedlist.xml), in order.
     QStringList listedFiles(const QString& list) const;
+    // One field (attribute or child element) of every item of a list file
+    // in the data folder.
+    QStringList listedValues(const QString& list, const QString& field) const;
     // The stored download tasks' addresses; states gets their states, space-separated.
     QStringList storedTasks(QString* states = nullptr) const;
 
