@@ -104,7 +104,6 @@ public:
             writeBitmapHeader(buffer.get(), w, h);
             uint8_t* const data[4] = { buffer.get() + kHeaderSize, nullptr, nullptr, nullptr };
             const int stride[4] = { w * 4, 0, 0, 0 };
-            Scaler scaler;
             ok = scaler.convert(picture, data, stride, AV_PIX_FMT_BGRA, w, h);
             if (ok) {
                 // RGB32: the fourth byte is always 0xff.
@@ -195,6 +194,7 @@ private:
 
     Interrupt interrupt;
     AVCodecContext* decoder = nullptr;
+    Scaler scaler;   // kept across pictures of the same size and format
     std::vector<std::unique_ptr<uint8_t[]>> images;
 };
 
