@@ -41,7 +41,7 @@ int s_exitWaitMs = kDefaultExitWaitMs;
 
 QString taskListPath()
 {
-    return AppPaths::dataFile(AppPaths::DataFile::DownloadTaskList);
+    return DownloadTaskRecord::defaultPath();
 }
 
 // Page addresses the pipeline takes: web pages and RTMP streams. A usable

@@ -2,11 +2,11 @@
 
 
 #include "appsettings.h"
+#include "downloadnaming.h"
 #include "firewaredownimpl.h"
 #include "netpolicy.h"
 
 #include <QElapsedTimer>
-#include <QFileInfo>
 
 #include <algorithm>
 #include <memory>
@@ -82,17 +82,9 @@ void HttpDownloadImpl::AnalysisUrl(tagVideoInfo* info)
             m_pieces.append(qMakePair(QString::fromUtf8(info->url), m_outputPath));
         return;
     }
-    const QFileInfo out(m_outputPath);
-    const QString folder = out.absolutePath();
-    const QString base = out.completeBaseName();
-    const QString suffix = out.suffix();
     int number = 1;
-    for (const tagVideoSegment* seg = info->segments; seg && seg->url; seg = seg->next, ++number) {
-        const QString file = suffix.isEmpty()
-                                 ? QStringLiteral("%1/%2_%3").arg(folder, base).arg(number)
-                                 : QStringLiteral("%1/%2_%3.%4").arg(folder, base).arg(number).arg(suffix);
-        m_pieces.append(qMakePair(QString::fromUtf8(seg->url), file));
-    }
+    for (const tagVideoSegment* seg = info->segments; seg && seg->url; seg = seg->next, ++number)
+        m_pieces.append(qMakePair(QString::fromUtf8(seg->url), DownloadNaming::pieceFileName(m_outputPath, number)));
 }
 
 void HttpDownloadImpl::InitTimer()
