@@ -26,7 +26,6 @@
 #include <QTimer>
 
 PlayerWidget* PlayerWidget::s_playerWidget = nullptr;
-bool PlayerWidget::s_hasInstall = false;
 bool PlayerWidget::s_resizeVideo = true;
 
 namespace {
@@ -71,10 +70,8 @@ Qt::CursorShape zoneCursor(int zone)
 
 PlayerWidget* PlayerWidget::GetPlayer()
 {
-    if (!s_hasInstall || !s_playerWidget) {
+    if (!s_playerWidget)
         s_playerWidget = new PlayerWidget(nullptr);
-        s_hasInstall = true;
-    }
     return s_playerWidget;
 }
 
@@ -127,10 +124,8 @@ PlayerWidget::~PlayerWidget()
         m_player = 0;
     }
     // Nothing may reach this window through GetPlayer() once it is gone.
-    if (s_playerWidget == this) {
+    if (s_playerWidget == this)
         s_playerWidget = nullptr;
-        s_hasInstall = false;
-    }
     delete ui;
 }
 
@@ -255,16 +250,8 @@ void PlayerWidget::VideoWidgetPress()
     if (!m_player)
         return;
     if (m_playState == StatePlaying) {
-        if (Player_Pause(m_player)) {
-            m_playState = StatePaused;
-            m_pausedFrameTime = -1;
-            m_frameTimer->start(kPausedQuickMs);
-            m_progressTimer->stop();
-            UpdateTime(); // the label shows where the picture stopped
+        if (PausePlayback())
             ui->m_playBtnWidget->VideoBeginPlay(false);
-        } else {
-            qDebug() << "error :---------Pause Fail--------";
-        }
         return;
     }
     if (Player_Play(m_player)) {
@@ -278,18 +265,25 @@ void PlayerWidget::VideoWidgetPress()
     }
 }
 
+bool PlayerWidget::PausePlayback()
+{
+    if (!Player_Pause(m_player)) {
+        qDebug() << "error :---------Pause Fail--------";
+        return false;
+    }
+    m_playState = StatePaused;
+    m_pausedFrameTime = -1;
+    m_frameTimer->start(kPausedQuickMs);
+    m_progressTimer->stop();
+    UpdateTime(); // the label shows where the picture stopped
+    return true;
+}
+
 void PlayerWidget::OnBtnPause()
 {
     if (!m_player)
         return;
-    if (Player_Pause(m_player)) {
-        m_playState = StatePaused;
-        m_pausedFrameTime = -1;
-        m_frameTimer->start(kPausedQuickMs);
-        m_progressTimer->stop();
-        UpdateTime(); // the label shows where the picture stopped
-    } else {
-        qDebug() << "error :---------Pause Fail--------";
+    if (!PausePlayback()) {
         // The bar flipped its buttons already; show what is really going on.
         ui->m_playBtnWidget->VideoBeginPlay(m_playState == StatePlaying);
     }

@@ -100,6 +100,8 @@ private:
     bool HandleKey(int key);
     void PlaceChildren();
     void StartTimersPlaying();
+    // Pauses the engine and the timers; false (and nothing changed) when the engine refuses.
+    bool PausePlayback();
 
     Ui::PlayerWidget* ui;
     int m_playState = StateNone;
@@ -124,7 +126,6 @@ private:
     int m_pausedRefreshes = 0;
 
     static PlayerWidget* s_playerWidget;
-    static bool s_hasInstall;
     static bool s_resizeVideo;
 };
 

@@ -18,6 +18,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QUrl>
 
 namespace {
@@ -161,7 +162,13 @@ void PlayerVideobar::paintEvent(QPaintEvent*)
         const int q = m_statePixmap.width() / 4;
         p.drawPixmap(rect(), m_statePixmap, QRect(m_widgetState * q, 0, q, m_statePixmap.height()));
     }
+}
+
+void PlayerVideobar::resizeEvent(QResizeEvent* e)
+{
+    // The close button sits at the right edge, which only a resize moves.
     ui->m_btnClose->move(width() - 13, 2);
+    QWidget::resizeEvent(e);
 }
 
 // ------------------------------------------------------------------ list
