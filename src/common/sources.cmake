@@ -9,10 +9,10 @@ list(APPEND REELKIT_CORE_SOURCES
   ${SRC_DIR}/fileutil.cpp
   ${SRC_DIR}/sha1.cpp
   ${SRC_DIR}/mediaclock.cpp
-)
-list(APPEND REELKIT_UI_SOURCES
   ${SRC_DIR}/picturecache.cpp
   ${SRC_DIR}/enginepicture.cpp
+)
+list(APPEND REELKIT_UI_SOURCES
   ${SRC_DIR}/qwindowtitle.cpp
   ${SRC_DIR}/scrollbar.cpp
   ${SRC_DIR}/listpageparts.cpp

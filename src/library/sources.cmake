@@ -2,12 +2,12 @@ list(APPEND REELKIT_CORE_SOURCES
   ${SRC_DIR}/medialistfile.cpp
   ${SRC_DIR}/formatcatalogue.cpp
   ${SRC_DIR}/mediaconverterthread.cpp
+  ${SRC_DIR}/mediaprobe.cpp
 )
 list(APPEND REELKIT_UI_SOURCES
   ${SRC_DIR}/mediafiletable.cpp
   ${SRC_DIR}/downloadedwidget.cpp
   ${SRC_DIR}/librarypictures.cpp
-  ${SRC_DIR}/mediaprobe.cpp
   ${SRC_DIR}/mouseimagewidget.cpp
   ${SRC_DIR}/downedvideoinfowidget.cpp
   ${SRC_DIR}/videoconvertbar.cpp
