@@ -465,14 +465,16 @@ void WorkerTest::utilThreadWaitsWithALimit()
     t.workMs = 600;
     QVERIFY(t.Start());
     const pthread_t first = t.ThreadId();
-    // The wait gives up at its limit; the main thread's events go on meanwhile,
-    // so the run's blocking question is answered during the wait.
+    // The wait gives up at its limit. It runs no event loop, so the run's
+    // blocking question to this thread is not answered during it: the run
+    // goes on once this thread is back in its event loop.
     QElapsedTimer timer;
     timer.start();
     QVERIFY(!t.Stop(100));
     QVERIFY(timer.elapsed() < 400);
-    QVERIFY(t.answered.load());
+    QVERIFY(!t.answered.load());
     QVERIFY(t.IsRunning());
+    QTRY_VERIFY(t.answered.load());
     QVERIFY(t.Stop(5000));
     QVERIFY(!t.IsRunning());
     QVERIFY(pthread_equal(t.ThreadId(), first)); // still readable after the end
@@ -481,8 +483,8 @@ void WorkerTest::utilThreadWaitsWithALimit()
     t.workMs = 0;
     t.answered = false;
     QVERIFY(t.Start());
+    QTRY_VERIFY(t.answered.load());
     QVERIFY(t.Stop(5000));
-    QVERIFY(t.answered.load());
 }
 
 REELKIT_TEST_MAIN_CORE(WorkerTest)

@@ -1,8 +1,8 @@
 #include "csingleuserlog.h"
 
 #include "SoftwareLogLib.h"
+#include "stoptoken.h"
 
-#include <cerrno>
 #include <ctime>
 
 ISoftwareLog* CSingleUserLog::s_webLog = nullptr;
@@ -24,6 +24,8 @@ const int kPollMs = 500;
 
 pthread_t s_thread;
 bool s_threadStarted = false;
+// Set with the exit flag: the sender's pause on an empty queue ends at once.
+StopToken s_stop;
 // Each start of the sender gets a new generation; a sender abandoned by a
 // timed-out shutdown sees that it is no longer current and ends.
 int s_generation = 0;
@@ -91,6 +93,7 @@ void CSingleUserLog::start(CSingleUserLog* self)
         s_userLogQueue = new std::deque<tagUserLogEvent>;
     s_webLog = log;
     s_exitFlag = false;
+    s_stop.reset();
     ++s_generation;
     pthread_mutex_unlock(&s_event);
 
@@ -103,6 +106,7 @@ bool CSingleUserLog::shutdown(int timeoutMs)
     pthread_mutex_lock(&s_event);
     s_exitFlag = true;
     pthread_mutex_unlock(&s_event);
+    s_stop.requestStop();
 
     bool ended = true;
     if (s_threadStarted) {
@@ -212,11 +216,10 @@ int CSingleUserLog::addUserLogThread(void* instance)
                 pthread_mutex_unlock(&s_event);
                 return 0;
             }
-            // An empty queue is looked at again after 500 ms, without the lock.
+            // An empty queue is looked at again after 500 ms, without the
+            // lock, or at once when the shutdown begins.
             pthread_mutex_unlock(&s_event);
-            timespec pause{kPollMs / 1000, long(kPollMs % 1000) * 1000000L};
-            while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {
-            }
+            s_stop.waitFor(kPollMs);
             pthread_mutex_lock(&s_event);
         }
         if (s_userLogQueue->empty()) {

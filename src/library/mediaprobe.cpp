@@ -3,23 +3,110 @@
 #include "MediaCore.h"
 #include "enginepicture.h"
 
+#include "threadowner.h"
+
 #include <QCoreApplication>
-#include <QElapsedTimer>
+#include <QDeadlineTimer>
 #include <QFileInfo>
-#include <QThreadPool>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QPair>
+#include <QWaitCondition>
+
+#include <deque>
+
+namespace {
+constexpr int kWorkers = 2;
+constexpr int kShutdownWaitMs = 5000;
+} // namespace
+
+// The probes waiting, running and done, shared by the prober and its workers.
+struct MediaProbe::Shared
+{
+    struct Job {
+        quint64 id;
+        QString path;
+        QSize maxThumb;
+    };
+    QMutex mutex;
+    QWaitCondition changed;
+    std::deque<Job> queue;
+    int running = 0;
+    bool scheduled[kWorkers] = {};
+    QList<QPair<quint64, MediaProbeResult>> finished;
+    bool deliveryPosted = false;
+};
+
+namespace {
+
+// Lives on a worker thread: probes queued files until none is left.
+class ProbeWorker : public QObject
+{
+public:
+    ProbeWorker(int index, std::shared_ptr<MediaProbe::Shared> shared, std::shared_ptr<StopToken> stop,
+                std::function<void()> announce)
+        : m_index(index)
+        , m_shared(std::move(shared))
+        , m_stop(std::move(stop))
+        , m_announce(std::move(announce))
+    {
+    }
+
+    void drain()
+    {
+        MediaProbe::Shared& s = *m_shared;
+        QMutexLocker lock(&s.mutex);
+        while (!s.queue.empty() && !m_stop->stopRequested()) {
+            const MediaProbe::Shared::Job job = s.queue.front();
+            s.queue.pop_front();
+            ++s.running;
+            lock.unlock();
+            const MediaProbeResult result = MediaProbe::probe(job.path, job.maxThumb);
+            lock.relock();
+            --s.running;
+            s.finished.append(qMakePair(job.id, result));
+            s.changed.wakeAll();
+            if (!s.deliveryPosted) {
+                s.deliveryPosted = true;
+                m_announce();
+            }
+        }
+        s.scheduled[m_index] = false;
+    }
+
+private:
+    const int m_index;
+    std::shared_ptr<MediaProbe::Shared> m_shared;
+    std::shared_ptr<StopToken> m_stop;
+    // Queues the delivery of what has finished to the prober's thread.
+    std::function<void()> m_announce;
+};
+
+} // namespace
 
 MediaProbe::MediaProbe(QObject* parent)
     : QObject(parent)
-    , m_pool(new QThreadPool(this))
+    , m_shared(std::make_shared<Shared>())
 {
     qRegisterMetaType<MediaProbeResult>("MediaProbeResult");
-    m_pool->setMaxThreadCount(2);
+    // The prober stops its workers before it goes: the announcement finds it.
+    auto announce = [this]() { QMetaObject::invokeMethod(this, [this]() { deliverFinished(); }, Qt::QueuedConnection); };
+    for (int i = 0; i < kWorkers; ++i) {
+        auto owner = std::make_unique<ThreadOwner>(QStringLiteral("MediaProbe %1").arg(i + 1));
+        owner->start(new ProbeWorker(i, m_shared, owner->token(), announce));
+        m_workers.push_back(std::move(owner));
+    }
 }
 
 MediaProbe::~MediaProbe()
 {
-    m_pool->clear();
-    m_pool->waitForDone();
+    {
+        QMutexLocker lock(&m_shared->mutex);
+        m_shared->queue.clear();
+    }
+    // A probe under way ends by itself: the engine's calls cannot be cut short.
+    for (auto& owner : m_workers)
+        owner->stop(kShutdownWaitMs);
 }
 
 MediaProbe* MediaProbe::instance()
@@ -64,31 +151,49 @@ void MediaProbe::request(const QString& path, const QSize& maxThumb, QObject* re
 {
     const quint64 id = m_nextId++;
     m_pending.insert(id, Pending{receiver, std::move(done)});
-    m_pool->start(QRunnable::create([this, id, path, maxThumb]() {
-        const MediaProbeResult result = probe(path, maxThumb);
-        // The prober lives until the application ends, after the pool's
-        // threads are done.
-        QMetaObject::invokeMethod(this, [this, id, result]() { deliver(id, result); }, Qt::QueuedConnection);
-    }));
+    QMutexLocker lock(&m_shared->mutex);
+    m_shared->queue.push_back(Shared::Job{id, path, maxThumb});
+    for (int i = 0; i < int(m_workers.size()); ++i) {
+        if (m_shared->scheduled[i])
+            continue;
+        auto* worker = static_cast<ProbeWorker*>(m_workers[size_t(i)]->worker());
+        if (!worker)
+            continue;
+        m_shared->scheduled[i] = true;
+        QMetaObject::invokeMethod(worker, [worker]() { worker->drain(); }, Qt::QueuedConnection);
+    }
 }
 
-void MediaProbe::deliver(quint64 id, const MediaProbeResult& result)
+void MediaProbe::deliverFinished()
 {
-    const Pending p = m_pending.take(id);
-    if (p.receiver && p.done)
-        p.done(result);
+    QList<QPair<quint64, MediaProbeResult>> finished;
+    {
+        QMutexLocker lock(&m_shared->mutex);
+        finished.swap(m_shared->finished);
+        m_shared->deliveryPosted = false;
+    }
+    for (const auto& f : qAsConst(finished)) {
+        const Pending p = m_pending.take(f.first);
+        if (p.receiver && p.done)
+            p.done(f.second);
+    }
 }
 
 bool MediaProbe::waitForIdle(int timeoutMs)
 {
-    QElapsedTimer t;
-    t.start();
-    while (!m_pending.isEmpty()) {
-        const int left = timeoutMs - int(t.elapsed());
-        if (left <= 0)
-            return false;
-        m_pool->waitForDone(qMin(left, 50));
-        QCoreApplication::processEvents();
+    QDeadlineTimer deadline(qMax(0, timeoutMs));
+    bool idle = true;
+    {
+        QMutexLocker lock(&m_shared->mutex);
+        while (!m_shared->queue.empty() || m_shared->running > 0) {
+            if (deadline.hasExpired()) {
+                idle = false;
+                break;
+            }
+            m_shared->changed.wait(&m_shared->mutex, deadline);
+        }
     }
-    return true;
+    // What has finished reaches its receivers here, not through an event loop.
+    deliverFinished();
+    return idle && m_pending.isEmpty();
 }

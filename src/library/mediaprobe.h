@@ -9,8 +9,10 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
+#include <vector>
 
-class QThreadPool;
+class ThreadOwner;
 
 // What the media engine tells about a file.
 struct MediaProbeResult {
@@ -24,8 +26,9 @@ struct MediaProbeResult {
 Q_DECLARE_METATYPE(MediaProbeResult)
 
 // Probes media files through the engine's information functions. Probing
-// many files runs on worker threads of its own; each result comes back on
-// the GUI thread to its receiver, unless the receiver is gone by then.
+// many files runs on two workers of its own (each a worker object on a
+// QThread held by a ThreadOwner); each result comes back on the GUI thread to
+// its receiver, unless the receiver is gone by then.
 class MediaProbe : public QObject
 {
     Q_OBJECT
@@ -41,18 +44,24 @@ public:
     // Queues a probe; done runs on the GUI thread while receiver lives.
     void request(const QString& path, const QSize& maxThumb, QObject* receiver,
                  std::function<void(const MediaProbeResult&)> done);
-    // Waits (bounded) until every queued probe has run. Tests and shutdown.
+    // Waits (bounded) until every queued probe has run, then hands the
+    // results to their receivers before it returns. Runs no event loop
+    // meanwhile. Tests and shutdown.
     bool waitForIdle(int timeoutMs = 30000);
+
+    struct Shared;
 
 private:
     explicit MediaProbe(QObject* parent = nullptr);
-    void deliver(quint64 id, const MediaProbeResult& result);
+    // Hands every finished probe to its receiver (GUI thread).
+    void deliverFinished();
 
     struct Pending {
         QPointer<QObject> receiver;
         std::function<void(const MediaProbeResult&)> done;
     };
-    QThreadPool* m_pool = nullptr;
+    std::shared_ptr<Shared> m_shared;
+    std::vector<std::unique_ptr<ThreadOwner>> m_workers;
     QHash<quint64, Pending> m_pending;
     quint64 m_nextId = 1;
 };

@@ -3,10 +3,8 @@
 #include "sitecredentials.h"
 #include "singlevideopluginshandle.h"
 
-#include <QAbstractEventDispatcher>
-#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QMetaMethod>
@@ -23,7 +21,7 @@
 namespace {
 
 constexpr int kAnalysisCalls = 5;          // the first call and up to four further tries
-constexpr int kLoginEmitWaitMs = 10000;    // how long the destructor lets a login request finish
+constexpr int kLoginEmitWaitMs = 2000;     // how long the destructor lets a login emission finish
 std::atomic<IVideoPlugins*> s_testPlugins{nullptr};
 
 // Runs that have not ended yet, whoever holds them.
@@ -473,19 +471,12 @@ void DownloadingAnalyThread::dropJob()
     // The flag is set first, so the run tries no further analysis after this one ends.
     CancelAnalyze(job.get());
     l.relock();
-    // A login request being emitted still uses this object: let it finish. The
-    // receiver may live on this thread, so its events are processed meanwhile.
-    QElapsedTimer timer;
-    timer.start();
-    const bool canProcessEvents = QAbstractEventDispatcher::instance() != nullptr;
-    while (job->emittingLogin && timer.elapsed() < kLoginEmitWaitMs) {
-        l.unlock();
-        if (canProcessEvents)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        l.relock();
-        if (job->emittingLogin)
-            job->changed.wait(&job->lock, 10);
-    }
+    // A login request being emitted still uses this object: let it finish.
+    // With a queued receiver the emission only posts the request, so this is
+    // a wait of an instant; nothing runs on this thread meanwhile.
+    QDeadlineTimer deadline(kLoginEmitWaitMs);
+    while (job->emittingLogin && !deadline.hasExpired())
+        job->changed.wait(&job->lock, deadline);
 }
 
 bool DownloadingAnalyThread::startJob(bool joinMode, const QString& output, const QStringList& files)
@@ -650,21 +641,14 @@ int DownloadingAnalyThread::RunningJobs()
 
 bool DownloadingAnalyThread::WaitForAllJobs(int msecs)
 {
-    const bool canProcessEvents = QAbstractEventDispatcher::instance() != nullptr;
-    QElapsedTimer timer;
-    timer.start();
-    for (;;) {
-        {
-            QMutexLocker l(&s_liveLock);
-            if (s_liveRuns == 0)
-                return true;
-            if (timer.elapsed() >= msecs)
-                return false;
-            s_liveChanged.wait(&s_liveLock, 10);
-            if (s_liveRuns == 0)
-                return true;
-        }
-        if (canProcessEvents)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    // A run needs nothing of the waiting thread to end (its login waits are
+    // cut short by the cancel), so no event loop runs here.
+    QDeadlineTimer deadline(qMax(0, msecs));
+    QMutexLocker l(&s_liveLock);
+    while (s_liveRuns > 0) {
+        if (deadline.hasExpired())
+            return false;
+        s_liveChanged.wait(&s_liveLock, deadline);
     }
+    return true;
 }

@@ -12,7 +12,10 @@
 // showLoginDlg() is emitted on the run's thread; connect it with
 // Qt::BlockingQueuedConnection or the automatic type to a receiver on the GUI
 // thread, which answers with setLoginInfo() or setLoginCancelled(), in the slot
-// or later. Without a receiver the login counts as cancelled.
+// or later. Without a receiver the login counts as cancelled. Nothing here
+// waits by running an event loop: a blocking receiver on the thread that
+// deletes the worker must have taken the request (or been disconnected)
+// before the worker is deleted.
 #ifndef REELKIT_DOWNLOADINGANALYTHREAD_H
 #define REELKIT_DOWNLOADINGANALYTHREAD_H
 
@@ -83,8 +86,8 @@ public:
     // The ends of the workers' runs, for whoever keeps workers until their
     // runs have ended (the task reaper). Lives until the process ends.
     static WorkerRunEvents* runEvents();
-    // Shutdown: waits at most msecs (processing events) until no run is left,
-    // so that the libraries they use can be shut down after them.
+    // Shutdown: waits at most msecs until no run is left, so that the
+    // libraries they use can be shut down after them. Runs no event loop.
     static bool WaitForAllJobs(int msecs);
 
     // Tests run the worker over a plug-in table of their own (null: the library's).

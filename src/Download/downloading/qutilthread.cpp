@@ -1,9 +1,6 @@
 #include "qutilthread.h"
 
-#include <QAbstractEventDispatcher>
-#include <QCoreApplication>
-#include <QElapsedTimer>
-
+#include <QDeadlineTimer>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QWaitCondition>
@@ -83,22 +80,14 @@ bool QUtilThread::Stop(int msecs)
     if (!m_joinable)
         return true;
     Control* c = m_control.get();
-    const bool canProcessEvents = QAbstractEventDispatcher::instance() != nullptr;
-    QElapsedTimer timer;
-    timer.start();
-    for (;;) {
-        {
-            QMutexLocker l(&c->lock);
-            if (c->ended)
-                break;
-            if (timer.elapsed() >= msecs)
+    {
+        QDeadlineTimer deadline(qMax(0, msecs));
+        QMutexLocker l(&c->lock);
+        while (!c->ended) {
+            if (deadline.hasExpired())
                 return false;
-            c->endedCondition.wait(&c->lock, canProcessEvents ? 10 : 50);
-            if (c->ended)
-                break;
+            c->endedCondition.wait(&c->lock, deadline);
         }
-        if (canProcessEvents)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     pthread_join(m_threadId, nullptr);
     m_joinable = false;

@@ -1,4 +1,5 @@
-// A small POSIX thread runner: one run at a time, waited for with a time limit.
+// A small POSIX thread runner: one run at a time, waited for with a time
+// limit. It stays a POSIX thread (src/README.md says why).
 #ifndef REELKIT_QUTILTHREAD_H
 #define REELKIT_QUTILTHREAD_H
 
@@ -24,9 +25,10 @@ public:
     // Waits for the previous run (Stop), then runs the body on a new thread.
     // False when the previous run did not end in time or no thread could be made.
     bool Start();
-    // Waits at most msecs for the current run to end, processing the calling
-    // thread's events meanwhile (a run may be waiting for an answer from this
-    // thread). True once no run is left; the thread has then been joined.
+    // Waits at most msecs for the current run to end. Nothing else runs on the
+    // calling thread meanwhile (no event loop): a run that waits for an answer
+    // from this thread gets it only after the wait, which then ends at its
+    // limit. True once no run is left; the thread has then been joined.
     bool Stop(int msecs = kDefaultWaitMs);
     bool IsRunning() const;
     // Identifier of the last thread started; stays readable after it has ended.

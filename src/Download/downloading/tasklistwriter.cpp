@@ -2,7 +2,9 @@
 
 #include <QDeadlineTimer>
 #include <QFile>
-#include <QThread>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QWaitCondition>
 
 namespace {
 
@@ -22,82 +24,124 @@ bool sameTask(const tagDownloadTask& a, const tagDownloadTask& b)
 
 } // namespace
 
-TaskListWriter::TaskListWriter(const QString& path)
-    : m_path(path)
+// What the page and the writer's thread share.
+struct TaskListWriter::State
 {
-    m_thread = QThread::create([this]() { run(); });
-    m_thread->setObjectName(QStringLiteral("TaskListWriter"));
-    m_thread->start();
+    explicit State(const QString& p)
+        : path(p)
+    {
+    }
+    const QString path;
+    QMutex mutex;
+    QWaitCondition idle;
+    QList<tagDownloadTask> tasks;
+    bool writePending = false;
+    bool removePending = false;
+    bool busy = false;      // a write is on its way to the disk
+    bool scheduled = false; // the worker has been asked to look
+};
+
+namespace {
+
+// Lives on the writer's thread; writes whatever is pending when asked to.
+class ListWriterWorker : public QObject
+{
+public:
+    ListWriterWorker(std::shared_ptr<TaskListWriter::State> state, std::shared_ptr<StopToken> stop)
+        : m_state(std::move(state))
+        , m_stop(std::move(stop))
+    {
+    }
+
+    void drain()
+    {
+        TaskListWriter::State& s = *m_state;
+        QMutexLocker lock(&s.mutex);
+        while (s.writePending || s.removePending) {
+            const bool remove = s.removePending;
+            const bool write = s.writePending;
+            const QList<tagDownloadTask> tasks = s.tasks;
+            s.removePending = false;
+            s.writePending = false;
+            s.busy = true;
+            lock.unlock();
+            if (remove) {
+                DownloadTaskRecord record(s.path);
+                record.RemoveAllTask();
+            }
+            if (write)
+                TaskListWriter::writeNow(s.path, tasks);
+            lock.relock();
+            s.busy = false;
+            s.idle.wakeAll();
+            if (m_stop->stopRequested())
+                break; // the owner no longer waits for more
+        }
+        s.scheduled = false;
+        s.idle.wakeAll();
+    }
+
+private:
+    std::shared_ptr<TaskListWriter::State> m_state;
+    std::shared_ptr<StopToken> m_stop;
+};
+
+} // namespace
+
+TaskListWriter::TaskListWriter(const QString& path)
+    : m_state(std::make_shared<State>(path))
+    , m_owner(QStringLiteral("TaskListWriter"))
+{
+    m_owner.start(new ListWriterWorker(m_state, m_owner.token()));
 }
 
 TaskListWriter::~TaskListWriter()
 {
     flush(kShutdownWaitMs);
-    {
-        QMutexLocker lock(&m_mutex);
-        m_stop.requestStop();
-        m_wake.wakeAll();
-    }
-    m_thread->wait();
-    delete m_thread;
+    m_owner.stop(kShutdownWaitMs);
+}
+
+void TaskListWriter::wakeWorker()
+{
+    // Called with the state's mutex held.
+    if (m_state->scheduled)
+        return;
+    auto* worker = m_owner.worker<QObject>();
+    if (!worker)
+        return;
+    m_state->scheduled = true;
+    QMetaObject::invokeMethod(worker, [worker]() { static_cast<ListWriterWorker*>(worker)->drain(); },
+                              Qt::QueuedConnection);
 }
 
 void TaskListWriter::submit(const QList<tagDownloadTask>& tasks)
 {
-    QMutexLocker lock(&m_mutex);
-    m_tasks = tasks;
-    m_writePending = true;
-    m_wake.wakeAll();
+    QMutexLocker lock(&m_state->mutex);
+    m_state->tasks = tasks;
+    m_state->writePending = true;
+    wakeWorker();
 }
 
 void TaskListWriter::removeFile()
 {
-    QMutexLocker lock(&m_mutex);
+    QMutexLocker lock(&m_state->mutex);
     // A removal makes an earlier list pointless.
-    m_writePending = false;
-    m_tasks.clear();
-    m_removePending = true;
-    m_wake.wakeAll();
+    m_state->writePending = false;
+    m_state->tasks.clear();
+    m_state->removePending = true;
+    wakeWorker();
 }
 
 bool TaskListWriter::flush(int msec)
 {
     QDeadlineTimer deadline(msec > 0 ? msec : 0);
-    QMutexLocker lock(&m_mutex);
-    while (m_busy || m_writePending || m_removePending) {
-        if (deadline.hasExpired())
+    QMutexLocker lock(&m_state->mutex);
+    while (m_state->busy || m_state->writePending || m_state->removePending) {
+        if (deadline.hasExpired() || !m_owner.isRunning())
             return false;
-        m_idle.wait(&m_mutex, deadline);
+        m_state->idle.wait(&m_state->mutex, deadline);
     }
     return true;
-}
-
-void TaskListWriter::run()
-{
-    QMutexLocker lock(&m_mutex);
-    for (;;) {
-        while (!m_stop.stopRequested() && !m_writePending && !m_removePending)
-            m_wake.wait(&m_mutex);
-        if (!m_writePending && !m_removePending)
-            break;  // stopping with nothing left to do
-        const bool remove = m_removePending;
-        const bool write = m_writePending;
-        const QList<tagDownloadTask> tasks = m_tasks;
-        m_removePending = false;
-        m_writePending = false;
-        m_busy = true;
-        lock.unlock();
-        if (remove) {
-            DownloadTaskRecord record(m_path);
-            record.RemoveAllTask();
-        }
-        if (write)
-            writeNow(m_path, tasks);
-        lock.relock();
-        m_busy = false;
-        m_idle.wakeAll();
-    }
-    m_idle.wakeAll();
 }
 
 void TaskListWriter::writeNow(const QString& path, const QList<tagDownloadTask>& tasks)

@@ -1,27 +1,25 @@
 // Writes the unfinished-download list off the GUI thread. Each write is
 // atomic and may wait for the disk; the window never does. Submissions are
 // coalesced: only the latest list is written. Its thread follows the
-// program's one model (src/README.md): a QThread, QMutex and QWaitCondition
-// for the shared state, and the StopToken to end it.
+// program's one model (src/README.md): a worker object on a QThread held by a
+// ThreadOwner, which stops it through the StopToken.
 #ifndef REELKIT_TASKLISTWRITER_H
 #define REELKIT_TASKLISTWRITER_H
 
 #include <QList>
 #include <QString>
 
-#include <QMutex>
-#include <QWaitCondition>
+#include <memory>
 
 #include "downloadtaskrecord.h"
-#include "stoptoken.h"
-
-class QThread;
+#include "threadowner.h"
 
 class TaskListWriter
 {
 public:
     explicit TaskListWriter(const QString& path);
-    // Writes what is still pending (waiting at most kShutdownWaitMs), then stops.
+    // Writes what is still pending (waiting at most kShutdownWaitMs), then
+    // stops its thread (waiting at most kShutdownWaitMs again).
     ~TaskListWriter();
     TaskListWriter(const TaskListWriter&) = delete;
     TaskListWriter& operator=(const TaskListWriter&) = delete;
@@ -39,19 +37,14 @@ public:
     // when it holds them already. Runs on the calling thread.
     static void writeNow(const QString& path, const QList<tagDownloadTask>& tasks);
 
-private:
-    void run();
+    struct State;
 
-    const QString m_path;
-    QMutex m_mutex;
-    QWaitCondition m_wake;
-    QWaitCondition m_idle;
-    QList<tagDownloadTask> m_tasks;
-    bool m_writePending = false;
-    bool m_removePending = false;
-    bool m_busy = false;
-    StopToken m_stop;
-    QThread* m_thread = nullptr;
+private:
+    // Has the worker look at what is pending, unless it is about to.
+    void wakeWorker();
+
+    std::shared_ptr<State> m_state;
+    ThreadOwner m_owner;
 };
 
 #endif

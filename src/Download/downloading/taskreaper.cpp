@@ -4,9 +4,8 @@
 #include "downloadnaming.h"
 #include "idownload.h"
 
-#include <QEventLoop>
+#include <QDeadlineTimer>
 #include <QFile>
-#include <QTimer>
 
 TaskReaper* TaskReaper::instance()
 {
@@ -72,17 +71,16 @@ void TaskReaper::reap()
 
 bool TaskReaper::waitAll(int msec)
 {
+    // The threads need nothing of this one to end (they were told to stop,
+    // and nothing they do waits for the GUI thread), so each is waited for
+    // directly, against one deadline, and no event loop runs meanwhile.
+    const QDeadlineTimer deadline(qMax(0, msec));
+    for (const Entry& e : qAsConst(m_entries)) {
+        if (e.downloader)
+            e.downloader->wait(deadline);
+        if (e.worker)
+            e.worker->Stop(int(qMax<qint64>(0, deadline.remainingTime())));
+    }
     reap();
-    if (m_entries.isEmpty())
-        return true;
-    // The ends arrive as events: they are processed here until the last one
-    // or the time limit.
-    QEventLoop loop;
-    QTimer limit;
-    limit.setSingleShot(true);
-    connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
-    connect(this, &TaskReaper::allDone, &loop, &QEventLoop::quit);
-    limit.start(qMax(0, msec));
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
     return m_entries.isEmpty();
 }

@@ -28,8 +28,8 @@ public:
 
     // Number of entries still waiting for a thread to end.
     int pending() const;
-    // Shutdown: waits at most msec for all of them (processing events
-    // meanwhile); true when none is left running.
+    // Shutdown: waits at most msec for all of them, deleting each that has
+    // ended; true when none is left. Runs no event loop meanwhile.
     bool waitAll(int msec);
 
 signals:
