@@ -110,6 +110,7 @@ private slots:
     void queryStopsAtFirstAnswer();
     void nullLogObjectIsHarmless();
     void shutdownIsBounded();
+    void shutdownEndsTheIdlePauseAtOnce();
     void layerWritesUsageFile();
 
 private:
@@ -285,6 +286,19 @@ void UsageLogTest::shutdownIsBounded()
     log()->AddUserLog(USER_LOG_CONVERT, false, 0, nullptr);
     QVERIFY(CSingleUserLog::shutdown());
     QCOMPARE(withoutStart(s_fake->codes()), QList<int>{USER_LOG_CONVERT});
+}
+
+void UsageLogTest::shutdownEndsTheIdlePauseAtOnce()
+{
+    // The sender has sent its own start event and pauses on the empty queue:
+    // the shutdown does not sleep the pause out.
+    QTRY_COMPARE_WITH_TIMEOUT(s_fake->codes().size(), 1, 5000);
+    QTest::qWait(30);
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(CSingleUserLog::shutdown(2000));
+    QVERIFY2(clock.elapsed() < 200, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(s_destroyCalls, 1);
 }
 
 void UsageLogTest::layerWritesUsageFile()

@@ -2,6 +2,7 @@
 
 #include "sitecredentials.h"
 #include "singlevideopluginshandle.h"
+#include "stoptoken.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -87,10 +88,12 @@ bool samePath(const QString& a, const QString& b)
 // run's thread; the worker drops its share when it is deleted or starts anew.
 struct DownloadingAnalyThread::Job
 {
+    // The run's stop: requested under the lock (with a wake of `changed`),
+    // so that a join's commit and a cancel are ordered.
+    StopToken stop;
     QMutex lock;
     QWaitCondition changed;
     DownloadingAnalyThread* owner = nullptr; // null once the worker is gone or has moved on
-    bool cancelled = false;
 
     // inputs
     IVideoPlugins* plugins = nullptr;
@@ -129,7 +132,7 @@ struct DownloadingAnalyThread::Job
     bool isCancelled()
     {
         QMutexLocker l(&lock);
-        return cancelled;
+        return stop.stopRequested();
     }
 
     // Asks the worker's receiver for a login and waits for the answer. False when
@@ -137,7 +140,7 @@ struct DownloadingAnalyThread::Job
     bool requestLogin(QString& user, QString& pass)
     {
         QMutexLocker l(&lock);
-        if (cancelled || loginCancelled || !owner)
+        if (stop.stopRequested() || loginCancelled || !owner)
             return false;
         DownloadingAnalyThread* o = owner;
         if (!o->isSignalConnected(QMetaMethod::fromSignal(&DownloadingAnalyThread::showLoginDlg))) {
@@ -155,10 +158,10 @@ struct DownloadingAnalyThread::Job
         l.relock();
         emittingLogin = false;
         changed.wakeAll();
-        while (!loginAnswered && !cancelled && owner)
+        while (!loginAnswered && !stop.stopRequested() && owner)
             changed.wait(&lock, 200);
         loginPending = false;
-        if (!loginAnswered || loginCancelled || cancelled)
+        if (!loginAnswered || loginCancelled || stop.stopRequested())
             return false;
         user = userName;
         pass = password;
@@ -181,7 +184,7 @@ void deliverAnalysis(const JobPtr& job)
     {
         QMutexLocker l(&job->lock);
         owner = job->owner;
-        if (!owner || job->cancelled)
+        if (!owner || job->stop.stopRequested())
             return; // the job gives the record back when it goes away
         record = job->record;
         job->record = nullptr;
@@ -199,7 +202,7 @@ void deliverJoin(const JobPtr& job)
     {
         QMutexLocker l(&job->lock);
         owner = job->owner;
-        if (!owner || job->cancelled)
+        if (!owner || job->stop.stopRequested())
             return;
         success = job->joinSucceeded;
         job->owner = nullptr;
@@ -211,7 +214,7 @@ void deliverJoin(const JobPtr& job)
 void post(const JobPtr& job, void (*deliver)(const JobPtr&))
 {
     QMutexLocker l(&job->lock);
-    if (!job->owner || job->cancelled)
+    if (!job->owner || job->stop.stopRequested())
         return;
     QMetaObject::invokeMethod(job->owner, [job, deliver] { deliver(job); }, Qt::QueuedConnection);
 }
@@ -324,7 +327,7 @@ bool joinByList(IVideoPlugins* plugins, const QString& output, const QStringList
 bool commitJoin(const JobPtr& job)
 {
     QMutexLocker l(&job->lock);
-    if (job->cancelled)
+    if (job->stop.stopRequested())
         return false;
     job->committed = true;
     return true;
@@ -364,7 +367,7 @@ bool joinPieces(const JobPtr& job)
         // The move and the decision are one step under the job's lock, so a
         // cancel comes either before it (nothing moved) or after (final).
         QMutexLocker l(&job->lock);
-        if (job->cancelled)
+        if (job->stop.stopRequested())
             return false;
         // An existing output is never replaced: rename refuses, and the piece stays.
         job->committed = QFile::rename(piece, output);
@@ -465,7 +468,7 @@ void DownloadingAnalyThread::dropJob()
         return;
     QMutexLocker l(&job->lock);
     job->owner = nullptr;
-    job->cancelled = true;
+    job->stop.requestStop();
     job->changed.wakeAll();
     l.unlock();
     // The flag is set first, so the run tries no further analysis after this one ends.
@@ -517,7 +520,7 @@ void DownloadingAnalyThread::Cancel()
         return;
     {
         QMutexLocker l(&m_job->lock);
-        m_job->cancelled = true;
+        m_job->stop.requestStop();
         m_job->changed.wakeAll();
     }
     CancelAnalyze(m_job.get()); // a transfer of the analysis ends now, not at its time limit
@@ -532,7 +535,7 @@ bool DownloadingAnalyThread::cancelJoin()
         QMutexLocker l(&m_job->lock);
         committed = m_job->committed;
         if (!committed) {
-            m_job->cancelled = true;
+            m_job->stop.requestStop();
             m_job->changed.wakeAll();
         }
     }
@@ -544,7 +547,7 @@ bool DownloadingAnalyThread::isJoining() const
     if (!m_job || !m_job->joinMode)
         return false;
     QMutexLocker l(&m_job->lock);
-    return !m_job->cancelled && m_job->owner != nullptr;
+    return !m_job->stop.stopRequested() && m_job->owner != nullptr;
 }
 
 void DownloadingAnalyThread::setLoginInfo(QString userName, QString password)
