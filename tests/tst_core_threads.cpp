@@ -8,6 +8,7 @@
 #include "downloadtaskrecord.h"
 #include "helddownload.h"
 #include "idownload.h"
+#include "mediafixtures.h"
 #include "mediaprobe.h"
 #include "qutilthread.h"
 #include "stoptoken.h"
@@ -162,6 +163,7 @@ private slots:
     void resultAfterOwnerLetGoIsDropped_data();
     void resultAfterOwnerLetGoIsDropped();
     void ownerStartsAnewWithAFreshToken();
+    void probeResultsReachOnlyLiveReceivers();
     void waitsRunNoEventLoop_data();
     void waitsRunNoEventLoop();
 };
@@ -396,6 +398,37 @@ void ThreadsTest::ownerStartsAnewWithAFreshToken()
     QCOMPARE(second->load(), 0); // a fresh token: the new worker keeps working
     QVERIFY(owner.stop());
     QCOMPARE(second->load(), 1);
+}
+
+void ThreadsTest::probeResultsReachOnlyLiveReceivers()
+{
+    QTemporaryDir dir;
+    const QString clip = dir.filePath(QStringLiteral("clip.mp4"));
+    QVERIFY(MediaFixtures::makeVideo(clip, 1.0));
+    MediaProbe* prober = MediaProbe::instance();
+    QObject kept;
+    auto* gone = new QObject;
+    QList<MediaProbeResult> keptResults;
+    int goneResults = 0;
+    for (int i = 0; i < 3; ++i) {
+        prober->request(clip, QSize(64, 64), &kept, [&keptResults](const MediaProbeResult& r) { keptResults << r; });
+        prober->request(clip, QSize(64, 64), gone, [&goneResults](const MediaProbeResult&) { ++goneResults; });
+    }
+    delete gone;
+    QVERIFY(prober->waitForIdle(20000));
+    QCOMPARE(goneResults, 0);
+    QCOMPARE(keptResults.size(), 3);
+    for (const MediaProbeResult& r : qAsConst(keptResults)) {
+        QCOMPARE(r.path, clip);
+        QVERIFY(r.opened);
+        QCOMPARE(r.width, 160);
+        QCOMPARE(r.height, 120);
+        QVERIFY(!r.thumbnail.isNull());
+        QVERIFY(r.thumbnail.width() <= 64 && r.thumbnail.height() <= 64);
+    }
+    // Nothing is delivered twice when the queued delivery comes later.
+    QTest::qWait(100);
+    QCOMPARE(keptResults.size(), 3);
 }
 
 void ThreadsTest::waitsRunNoEventLoop_data()

@@ -40,6 +40,13 @@ bool ThreadOwner::isRunning() const
     return m_thread && m_thread->isRunning();
 }
 
+void ThreadOwner::requestStop()
+{
+    m_token->requestStop();
+    if (m_thread)
+        m_thread->quit();
+}
+
 bool ThreadOwner::stop(int msec)
 {
     // Results still queued for the worker are not delivered any more.
@@ -48,8 +55,7 @@ bool ThreadOwner::stop(int msec)
         m_token = std::make_shared<StopToken>();
         return true;
     }
-    m_token->requestStop();
-    m_thread->quit();
+    requestStop();
     const bool ended = m_thread->wait(QDeadlineTimer(qMax(0, msec)));
     if (ended)
         delete m_thread;

@@ -50,6 +50,11 @@ public:
     // the thread could not start (the new worker is then deleted).
     bool start(QObject* worker, int waitMs = kDefaultWaitMs);
 
+    // Asks the worker to stop (the token) and ends its event loop, without
+    // waiting: an owner of several threads asks them all first, then stops
+    // each, so that their ends overlap.
+    void requestStop();
+
     // Asks the worker to stop (the token), ends its event loop and waits at
     // most msec for the thread. True when no thread is left; false when it
     // was let go at the limit. Either way the owner holds nothing afterwards,

@@ -104,9 +104,13 @@ MediaProbe::~MediaProbe()
         QMutexLocker lock(&m_shared->mutex);
         m_shared->queue.clear();
     }
-    // A probe under way ends by itself: the engine's calls cannot be cut short.
+    // A probe under way ends by itself: the engine's calls cannot be cut
+    // short. Both are asked first, so that they end together.
     for (auto& owner : m_workers)
-        owner->stop(kShutdownWaitMs);
+        owner->requestStop();
+    QDeadlineTimer deadline(kShutdownWaitMs);
+    for (auto& owner : m_workers)
+        owner->stop(int(qMax<qint64>(0, deadline.remainingTime())));
 }
 
 MediaProbe* MediaProbe::instance()
