@@ -14,6 +14,8 @@
 // go: it deletes its worker and itself once it ends, and reads nothing of the
 // owner after that (the token is shared).
 //
+// The owner is made, used and deleted on one thread.
+//
 // Results come back through connectResult(): queued to the owner's thread and
 // delivered only while the owner still holds that worker, so a result that
 // arrives after stop() or after the owner is gone is dropped.
