@@ -101,7 +101,7 @@ void OnlineStartPageTest::initTestCase()
     QVERIFY(m_server.writeFile(QStringLiteral("favicon.ico"), pngBytes(QSize(16, 16), Qt::blue)));
     QVERIFY(m_server.writeFile(QStringLiteral("plain.html"), "<html><head><title>Plain Site</title></head><body>no icon named</body></html>"));
     QVERIFY(m_server.writeFile(QStringLiteral("odd.html"),
-                               "<html><head><title>x</title></head><body><script>document.title = 'Odd\\uFFFF Title';</script></body></html>"));
+                               "<html><head><script>document.title = 'Odd\\uFFFF Title';</script></head><body>odd</body></html>"));
     QVERIFY(m_server.writeFile(QStringLiteral("big.html"), "<html><head><title>Big</title></head><body>" + QByteArray(4 * 1024 * 1024, 'x') + "</body></html>"));
     OnlineWebPage::setNetworkAccessManagerForTesting(&m_network);
 }
