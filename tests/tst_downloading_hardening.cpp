@@ -312,6 +312,7 @@ void HardeningTest::writeFailureIsToldOnce()
         QVERIFY(page.MainWindowExit());
     }
     ListFileStore::setWriteFailureHandler(nullptr);
+    ListFileStore::setReadProblemHandler(nullptr);
     ListFileStore::resetWriteFailureReportForTesting();
 }
 

@@ -196,7 +196,8 @@ ReadResult read(const QString& path, QDomDocument* doc, QString* error)
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
         const int e = errno;
-        if (e == ENOENT && !QFileInfo(path).isSymLink())
+        // No such file (also when a folder on the way is missing or a file).
+        if ((e == ENOENT || e == ENOTDIR) && !QFileInfo(path).isSymLink())
             return ReadResult::Missing;
         if (e == ENXIO) {
             // A socket, or a device without its driver.
