@@ -78,7 +78,8 @@ bool OnlineWebPage::event(QEvent* e)
     // the user's, and may open one new tab.
     switch (e->type()) {
     case QEvent::MouseButtonRelease:
-        m_userAction.start();
+        if (static_cast<QMouseEvent*>(e)->button() & (Qt::LeftButton | Qt::MiddleButton))
+            m_userAction.start();
         break;
     case QEvent::KeyPress: {
         const int key = static_cast<QKeyEvent*>(e)->key();
