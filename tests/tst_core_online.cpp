@@ -9,8 +9,10 @@
 #include "onlinerules.h"
 
 #include <QDir>
+#include <QDomDocument>
 #include <QFileInfo>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 Q_DECLARE_METATYPE(tagBookmarkInfo)
@@ -38,6 +40,10 @@ private slots:
     void deleteByRecord();
     void writtenFormat();
     void defaults();
+    void listHoldsAtMost500Sites();
+    void removedSitePictureGoesWhenUnused();
+    void storedIconPath_data();
+    void storedIconPath();
 
 private:
     QString m_list;
@@ -332,6 +338,115 @@ void CoreOnlineTest::defaults()
         QVERIFY2(QFileInfo::exists(TestEnv::bundleResources() + QStringLiteral("/image/urlicon/web_icon_") + titles.at(i) + QStringLiteral(".png")),
                  qPrintable(titles.at(i)));
     }
+}
+
+void CoreOnlineTest::listHoldsAtMost500Sites()
+{
+    QByteArray xml("<List>");
+    for (int i = 0; i < 600; ++i)
+        xml += QStringLiteral("<item url='https://s%1.example/' title='S%1' icon=''/>").arg(i).toUtf8();
+    xml += "</List>";
+    QVERIFY(TestEnv::writeAll(m_list, xml));
+    const auto fileTitles = [this] {
+        QDomDocument doc;
+        doc.setContent(TestEnv::readAll(m_list));
+        QStringList titles;
+        for (QDomElement e = doc.documentElement().firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
+            titles << e.attribute(QStringLiteral("title"));
+        return titles;
+    };
+
+    BookmarkRecord record(m_list);
+    QCOMPARE(record.GetBookmarkListCount(), BookmarkRecord::kMaxSites);
+    QCOMPARE(record.GetBookmarkInfo(499).title, QStringLiteral("S499"));
+    QVERIFY(record.isFull());
+    // Full: an addition changes nothing.
+    QVERIFY(!record.AddBookmark({QStringLiteral("https://new.example/"), QStringLiteral("New"), QString()}));
+    QCOMPARE(TestEnv::readAll(m_list), xml);
+    // A removal keeps the sites past the bound in the file; the next one moves up.
+    QVERIFY(record.DeleteBookmark(0));
+    QCOMPARE(fileTitles().size(), 599);
+    QCOMPARE(fileTitles().last(), QStringLiteral("S599"));
+    BookmarkRecord again(m_list);
+    QCOMPARE(again.GetBookmarkListCount(), BookmarkRecord::kMaxSites);
+    QCOMPARE(again.GetBookmarkInfo(0).title, QStringLiteral("S1"));
+    QCOMPARE(again.GetBookmarkInfo(499).title, QStringLiteral("S500"));
+}
+
+void CoreOnlineTest::removedSitePictureGoesWhenUnused()
+{
+    const QString own = AppPaths::dataPath(QStringLiteral("/image/urlicon"));
+    QVERIFY(QDir().mkpath(own));
+    const QString shared = own + QStringLiteral("/web_icon_shared.png");
+    const QString single = own + QStringLiteral("/web_icon_single.png");
+    const QString users = TestEnv::home() + QStringLiteral("/my-picture.png");
+    const QString shipped = AppPaths::resource(QStringLiteral("/image/urlicon/web_icon_YouTube.png"));
+    for (const QString& p : {shared, single, users})
+        QVERIFY(TestEnv::writeAll(p, "picture"));
+    QVERIFY(QFileInfo::exists(shipped));
+    {
+        BookmarkRecord record(m_list);
+        record.AddBookmark({QStringLiteral("https://a.example/"), QStringLiteral("A"), shared});
+        record.AddBookmark({QStringLiteral("https://b.example/"), QStringLiteral("B"), shared});
+        record.AddBookmark({QStringLiteral("https://c.example/"), QStringLiteral("C"), single});
+        record.AddBookmark({QStringLiteral("https://d.example/"), QStringLiteral("D"), shipped});
+        record.AddBookmark({QStringLiteral("https://e.example/"), QStringLiteral("E"), users});
+    }
+    const auto remove = [this](const QString& title) {
+        BookmarkRecord record(m_list);
+        for (int i = 0; i < record.GetBookmarkListCount(); ++i) {
+            if (record.GetBookmarkInfo(i).title == title)
+                return record.DeleteBookmark(i);
+        }
+        return false;
+    };
+    QVERIFY(remove(QStringLiteral("A")));
+    QVERIFY(QFileInfo::exists(shared)); // B still shows it
+    QVERIFY(remove(QStringLiteral("B")));
+    QVERIFY(!QFileInfo::exists(shared));
+    QVERIFY(remove(QStringLiteral("C")));
+    QVERIFY(!QFileInfo::exists(single));
+    // Only pictures the program saved for sites go: never a shipped one, never
+    // a file elsewhere that a list names.
+    QVERIFY(remove(QStringLiteral("D")));
+    QVERIFY(QFileInfo::exists(shipped));
+    QVERIFY(remove(QStringLiteral("E")));
+    QVERIFY(QFileInfo::exists(users));
+}
+
+void CoreOnlineTest::storedIconPath_data()
+{
+    QTest::addColumn<QString>("stored"); // a name below, or a path as written
+    QTest::addColumn<bool>("usable");
+    QTest::newRow("shipped picture") << "<shipped>" << true;
+    QTest::newRow("own picture") << "<own>/web_icon_a.png" << true;
+    QTest::newRow("system file") << "/etc/passwd" << false;
+    QTest::newRow("dots out of the folder") << "<own>/../../bookmark.xml" << false;
+    QTest::newRow("link out of the folder") << "<own>/link.png" << false;
+    QTest::newRow("fifo") << "<own>/fifo.png" << false;
+    QTest::newRow("folder") << "<own>/folder.png" << false;
+    QTest::newRow("missing") << "<own>/none.png" << false;
+    QTest::newRow("relative") << "image/urlicon/web_icon_a.png" << false;
+    QTest::newRow("other data file") << "<data>/bookmark.xml" << false;
+    QTest::newRow("empty") << "" << false;
+}
+
+void CoreOnlineTest::storedIconPath()
+{
+    QFETCH(QString, stored);
+    QFETCH(bool, usable);
+    const QString own = AppPaths::dataPath(QStringLiteral("/image/urlicon"));
+    QVERIFY(QDir().mkpath(own));
+    QVERIFY(TestEnv::writeAll(own + QStringLiteral("/web_icon_a.png"), "picture"));
+    QVERIFY(TestEnv::writeAll(m_list, "<List/>"));
+    QVERIFY(QFile::link(QStringLiteral("/etc/passwd"), own + QStringLiteral("/link.png")));
+    QCOMPARE(::mkfifo(QFile::encodeName(own + QStringLiteral("/fifo.png")).constData(), 0600), 0);
+    QVERIFY(QDir().mkpath(own + QStringLiteral("/folder.png")));
+    QString path = stored;
+    path.replace(QLatin1String("<own>"), own);
+    path.replace(QLatin1String("<data>"), AppPaths::dataDir());
+    path.replace(QLatin1String("<shipped>"), AppPaths::resource(QStringLiteral("/image/urlicon/web_icon_YouTube.png")));
+    QCOMPARE(OnlineRules::usableIconPath(path), usable ? path : QString());
 }
 
 REELKIT_TEST_MAIN_CORE(CoreOnlineTest)

@@ -312,6 +312,7 @@ void HardeningTest::writeFailureIsToldOnce()
         QVERIFY(page.MainWindowExit());
     }
     ListFileStore::setWriteFailureHandler(nullptr);
+    ListFileStore::setReadProblemHandler(nullptr);
     ListFileStore::resetWriteFailureReportForTesting();
 }
 
@@ -636,7 +637,7 @@ void HardeningTest::silentInstanceIsReported()
     QFile::setPermissions(home + "/runtime", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
     qputenv("XDG_RUNTIME_DIR", (home + "/runtime").toUtf8());
-    const QString key = QDir(data).canonicalPath() + QLatin1Char('|') + data;
+    const QString key = SingleInstance::keyFor(data);
     const QString lockPath = SingleInstance(key).lockPath();
     qputenv("XDG_RUNTIME_DIR", runtime);
     QVERIFY(lockPath.startsWith(home + "/runtime/"));

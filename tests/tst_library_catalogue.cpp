@@ -162,6 +162,24 @@ void TestLibraryCatalogue::readAndSave_data()
         << "Video" << QStringLiteral("%1|B---MP4|0").arg(b)
         << QStringLiteral("Video:%1,A---xyz,true,%2,B---MP4,false / Favorite:").arg(a, b);
 
+    // A stray element inside a page costs nothing but itself: the entries
+    // after it keep their places, and a save writes each flag where it was.
+    QTest::newRow("stray element between entries")
+        << QStringLiteral("<F><Video>%1<note>mine</note>%2%3</Video><Favorite/></F>")
+               .arg(entry(a, "A---avi", "false"), entry(b, "B---mp4", "true"), entry(c, "C---mkv", "false"))
+        << "Video" << QStringLiteral("%1|A---avi|0 %2|B---mp4|1 %3|C---mkv|0").arg(a, b, c)
+        << QStringLiteral("Video:%1,A---avi,false,mine,%2,B---mp4,true,%3,C---mkv,false / Favorite:").arg(a, b, c);
+    QTest::newRow("stray element inside an entry")
+        << QStringLiteral("<F><Video><icon>%1</icon><extra/><name>A---avi</name><fav>true</fav>%2</Video><Favorite/></F>")
+               .arg(a, entry(b, "B---mp4", "false"))
+        << "Video" << QStringLiteral("%1|A---avi|1 %2|B---mp4|0").arg(a, b)
+        << QStringLiteral("Video:%1,,A---avi,true,%2,B---mp4,false / Favorite:").arg(a, b);
+    QTest::newRow("stray element on the Favorite page")
+        << QStringLiteral("<F><Video>%1</Video><Favorite><note/>%2</Favorite></F>")
+               .arg(entry(a, "A---avi", "true"), favEntry(a, "A---avi"))
+        << "Favorite" << QStringLiteral("%1|A---avi|1").arg(a)
+        << QStringLiteral("Video:%1,A---avi,true / Favorite:%1,A---avi").arg(a);
+
     QTest::newRow("foreign elements stay")
         << QStringLiteral("<F><Notes>keep</Notes><Audio>%1</Audio><Favorite/></F>").arg(entry(a, "A---mp3", "false"))
         << "Audio" << QStringLiteral("%1|A---mp3|0").arg(a)

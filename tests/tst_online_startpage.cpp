@@ -9,6 +9,7 @@
 #include "apppaths.h"
 #include "bookmarkrecord.h"
 #include "flowlayout.h"
+#include "listfilestore.h"
 #include "nginxserver.h"
 #include "online_support.h"
 #include "onlinebottomwidget.h"
@@ -19,12 +20,16 @@
 #include "roundrectimagewidget.h"
 
 #include <QApplication>
+#include <QDomDocument>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTextEdit>
 #include <QTimer>
+#include <QWebSettings>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -73,6 +78,12 @@ private slots:
     void shortAddressAddsNothing();
     void removingALoadingTileRemovesNoSite();
     void slowSiteIsListedAfterTheLimit();
+    void foreignTitleSurvivesARestart();
+    void nonWebTileOpensNothing_data();
+    void nonWebTileOpensNothing();
+    void storedPictureOutsideIsNotOpened_data();
+    void storedPictureOutsideIsNotOpened();
+    void startPageHoldsAtMost500Sites();
 
 private:
     QString m_list;
@@ -88,6 +99,9 @@ void OnlineStartPageTest::initTestCase()
                                "</head><body>a site</body></html>"));
     QVERIFY(m_server.writeFile(QStringLiteral("icon.png"), pngBytes(QSize(128, 64), Qt::red)));
     QVERIFY(m_server.writeFile(QStringLiteral("favicon.ico"), pngBytes(QSize(16, 16), Qt::blue)));
+    QVERIFY(m_server.writeFile(QStringLiteral("plain.html"), "<html><head><title>Plain Site</title></head><body>no icon named</body></html>"));
+    QVERIFY(m_server.writeFile(QStringLiteral("odd.html"),
+                               "<html><head><script>document.title = 'Odd\\uFFFF Title';</script></head><body>odd</body></html>"));
     QVERIFY(m_server.writeFile(QStringLiteral("big.html"), "<html><head><title>Big</title></head><body>" + QByteArray(4 * 1024 * 1024, 'x') + "</body></html>"));
     OnlineWebPage::setNetworkAccessManagerForTesting(&m_network);
 }
@@ -325,10 +339,11 @@ void OnlineStartPageTest::addSiteFromLoopback_data()
     QTest::addColumn<QString>("address"); // as typed; "dead" for a closed port
     QTest::addColumn<QString>("typedTitle");
     QTest::addColumn<QString>("title");
-    QTest::addColumn<bool>("picture");
-    QTest::newRow("title and icon from the page") << "site.html" << "" << "Loopback Site" << true;
-    QTest::newRow("typed title wins") << "site.html" << "Mine" << "Mine" << true;
-    QTest::newRow("site down") << "dead" << "Down" << "Down" << false;
+    QTest::addColumn<QColor>("picture"); // invalid: none
+    QTest::newRow("title and icon from the page") << "site.html" << "" << "Loopback Site" << QColor(Qt::red);
+    QTest::newRow("the site's favicon.ico") << "plain.html" << "" << "Plain Site" << QColor(Qt::blue);
+    QTest::newRow("typed title wins") << "site.html" << "Mine" << "Mine" << QColor(Qt::red);
+    QTest::newRow("site down") << "dead" << "Down" << "Down" << QColor();
 }
 
 void OnlineStartPageTest::addSiteFromLoopback()
@@ -336,7 +351,7 @@ void OnlineStartPageTest::addSiteFromLoopback()
     QFETCH(QString, address);
     QFETCH(QString, typedTitle);
     QFETCH(QString, title);
-    QFETCH(bool, picture);
+    QFETCH(QColor, picture);
     const QString typed = address == QLatin1String("dead") ? QStringLiteral("127.0.0.1:%1/").arg(NginxServer::deadPort())
                                                            : m_server.url(address).mid(7); // typed without "http://"
     OnlineBottomWidget area;
@@ -363,11 +378,17 @@ void OnlineStartPageTest::addSiteFromLoopback()
     BookmarkRecord record(m_list);
     QCOMPARE(record.GetBookmarkInfo(record.GetBookmarkListCount() - 1), saved);
     QVERIFY(adder->thumbnailShown());
-    if (picture) {
+    // No page-icon store is kept (it would record every page visited): the
+    // one picture is all that is saved.
+    QVERIFY(QWebSettings::iconDatabasePath().isEmpty());
+    QVERIFY(!QFileInfo::exists(AppPaths::dataPath(QStringLiteral("/webicons"))));
+    if (picture.isValid()) {
         QVERIFY2(QFileInfo(saved.icon).isFile(), qPrintable(saved.icon));
         QCOMPARE(QFileInfo(saved.icon).absolutePath(), QDir::cleanPath(AppPaths::dataPath(QStringLiteral("/image/urlicon"))));
+        QCOMPARE(QDir(QFileInfo(saved.icon).absolutePath()).entryList(QDir::Files), QStringList{QFileInfo(saved.icon).fileName()});
         const QImage image(saved.icon);
         QVERIFY(image.width() <= 96 && image.height() <= 96);
+        QCOMPARE(image.pixelColor(image.width() / 2, image.height() / 2).rgb(), picture.rgb());
         QCOMPARE(adder->thumbnailPath(), saved.icon);
     } else {
         QVERIFY(saved.icon.isEmpty());
@@ -444,6 +465,117 @@ void OnlineStartPageTest::slowSiteIsListedAfterTheLimit()
     QVERIFY(adder->savedRecord().icon.isEmpty());
     QCOMPARE(adder->thumbnailPath(), AppPaths::resource(QStringLiteral("/image/web_icon_nothing.png")));
     QCOMPARE(titlesIn(m_list).size(), AppSettings::defaultFavouriteSites().size() + 1);
+}
+
+void OnlineStartPageTest::foreignTitleSurvivesARestart()
+{
+    // A page sets its title by script to hold U+FFFF.
+    {
+        OnlineBottomWidget area;
+        OnlineUsuallyWebItem* adder = area.tiles().last();
+        adder->AddWebWith(m_server.url(QStringLiteral("odd.html")), QString());
+        QTRY_VERIFY_WITH_TIMEOUT(adder->isSaved(), 15000);
+        QVERIFY(adder->title().startsWith(QLatin1String("Odd")));
+        QVERIFY(ListFileStore::isXmlText(adder->savedRecord().title));
+    }
+    // The next start shows every site, and the next addition keeps them all.
+    OnlineBottomWidget again;
+    const int sites = AppSettings::defaultFavouriteSites().size() + 1;
+    QCOMPARE(again.tiles().size(), sites + 1);
+    QVERIFY(again.tiles().at(sites - 1)->title().startsWith(QLatin1String("Odd")));
+    QVERIFY(!QFileInfo::exists(m_list + QStringLiteral(".bad")));
+    OnlineUsuallyWebItem* adder = again.tiles().last();
+    adder->AddWebWith(m_server.url(QStringLiteral("site.html")), QStringLiteral("Second"));
+    QTRY_VERIFY_WITH_TIMEOUT(adder->isSaved(), 15000);
+    QCOMPARE(titlesIn(m_list).size(), sites + 1);
+}
+
+void OnlineStartPageTest::nonWebTileOpensNothing_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("web address") << "https://ok.example/" << true;
+    QTest::newRow("local file") << "file:///etc/hostname" << false;
+    QTest::newRow("script") << "javascript:alert(1)" << false;
+    QTest::newRow("blank page") << "about:blank" << false;
+    QTest::newRow("other scheme") << "ftp://127.0.0.1/a.mp4" << false;
+    QTest::newRow("no host") << "http://" << false;
+}
+
+void OnlineStartPageTest::nonWebTileOpensNothing()
+{
+    QFETCH(QString, address);
+    QFETCH(bool, opens);
+    QDomDocument doc;
+    QDomElement root = doc.createElement(QStringLiteral("List"));
+    doc.appendChild(root);
+    QDomElement item = doc.createElement(QStringLiteral("item"));
+    item.setAttribute(QStringLiteral("url"), address);
+    item.setAttribute(QStringLiteral("title"), QStringLiteral("Site"));
+    root.appendChild(item);
+    QVERIFY(TestEnv::writeAll(m_list, doc.toByteArray()));
+    OnlineBottomWidget area;
+    QCOMPARE(area.tiles().size(), 2);
+    QSignalSpy open(&area, &OnlineBottomWidget::OpenUrl);
+    QTest::mouseClick(area.tiles().first(), Qt::LeftButton, Qt::NoModifier, QPoint(75, 50));
+    QCOMPARE(open.count(), opens ? 1 : 0);
+}
+
+void OnlineStartPageTest::storedPictureOutsideIsNotOpened_data()
+{
+    QTest::addColumn<QString>("icon"); // "<own>" is the data folder's site-picture folder
+    QTest::addColumn<bool>("shown");   // the stored picture itself, or the fallback
+    QTest::newRow("own picture") << "<own>/good.png" << true;
+    QTest::newRow("system file") << "/etc/passwd" << false;
+    QTest::newRow("link out of the folder") << "<own>/link.png" << false;
+    QTest::newRow("not a picture") << "<own>/garbage.png" << false;
+    QTest::newRow("fifo") << "<own>/fifo.png" << false;
+}
+
+void OnlineStartPageTest::storedPictureOutsideIsNotOpened()
+{
+    QFETCH(QString, icon);
+    QFETCH(bool, shown);
+    const QString own = AppPaths::dataPath(QStringLiteral("/image/urlicon"));
+    QVERIFY(QDir().mkpath(own));
+    QVERIFY(TestEnv::writeAll(own + QStringLiteral("/good.png"), pngBytes(QSize(40, 40), Qt::green)));
+    QVERIFY(TestEnv::writeAll(own + QStringLiteral("/garbage.png"), QByteArray(300, 'g')));
+    QVERIFY(QFile::link(QStringLiteral("/etc/passwd"), own + QStringLiteral("/link.png")));
+    QCOMPARE(::mkfifo(QFile::encodeName(own + QStringLiteral("/fifo.png")).constData(), 0600), 0);
+    icon.replace(QLatin1String("<own>"), own);
+    BookmarkRecord(m_list).AddBookmark({QStringLiteral("https://site.example/"), QStringLiteral("Site"), icon});
+
+    OnlineBottomWidget area;
+    OnlineUsuallyWebItem* tile = area.tiles().first();
+    QVERIFY(tile->thumbnailShown());
+    QCOMPARE(tile->thumbnailPath(), shown ? icon : AppPaths::resource(QStringLiteral("/image/web_icon_nothing.png")));
+    QVERIFY(tile->findChild<RoundRectImageWidget*>()->hasPixmap());
+}
+
+void OnlineStartPageTest::startPageHoldsAtMost500Sites()
+{
+    QByteArray xml("<List>");
+    for (int i = 0; i < 520; ++i)
+        xml += QStringLiteral("<item url='https://s%1.example/' title='S%1'/>").arg(i).toUtf8();
+    xml += "</List>";
+    QVERIFY(TestEnv::writeAll(m_list, xml));
+    OnlineBottomWidget area;
+    QList<OnlineUsuallyWebItem*> tiles = area.tiles();
+    // Full: no add tile.
+    QCOMPARE(tiles.size(), BookmarkRecord::kMaxSites);
+    QCOMPARE(tiles.last()->title(), QStringLiteral("S499"));
+    QVERIFY(!tiles.last()->url().isEmpty());
+    // A removal makes room: the add tile comes back.
+    tiles.first()->OnBtnClose();
+    flush();
+    tiles = area.tiles();
+    QCOMPARE(tiles.size(), BookmarkRecord::kMaxSites);
+    QVERIFY(tiles.last()->url().isEmpty());
+    QVERIFY(!tiles.last()->thumbnailShown());
+    // Taking it into use fills the page again.
+    tiles.last()->AddWebWith(m_server.url(QStringLiteral("site.html")), QStringLiteral("Last"));
+    QCOMPARE(area.tiles().size(), BookmarkRecord::kMaxSites);
+    QVERIFY(!area.tiles().last()->url().isEmpty());
 }
 
 REELKIT_TEST_MAIN(OnlineStartPageTest)

@@ -9,12 +9,14 @@
 #include "onlinewebwidget.h"
 #include "onlingtabbutton.h"
 #include "qimagebutton.h"
+#include "qmessagedlg.h"
 #include "qovanutil.h"
 
 #include <QApplication>
 #include <QMap>
 #include <QMenu>
 #include <QSignalSpy>
+#include <QTimer>
 
 class OnlineTabsTest : public QObject
 {
@@ -25,6 +27,7 @@ private slots:
     void tabsShareTheStrip_data();
     void tabsShareTheStrip();
     void titleOnlyInTheTooltip();
+    void stripHoldsAtMost100Tabs();
 };
 
 void OnlineTabsTest::scenario_data()
@@ -215,6 +218,44 @@ void OnlineTabsTest::titleOnlyInTheTooltip()
     QVERIFY(tab->toolTip().contains(QStringLiteral("&lt;b&gt;Bold&lt;/b&gt;")));
     emit page.emitWebTitle(QString());
     QVERIFY(tab->toolTip().isEmpty());
+}
+
+void OnlineTabsTest::stripHoldsAtMost100Tabs()
+{
+    QWidget host;
+    auto* strip = new OnlineHeadTabWidget(&host);
+    strip->resize(900, 30);
+    host.show();
+    auto* plus = strip->findChild<QImageButton*>(QStringLiteral("m_btnNewTab"));
+    for (int i = 1; i < OnlineHeadTabWidget::kMaxTabs; ++i)
+        QTest::mouseClick(plus, Qt::LeftButton);
+    QCOMPARE(strip->tabCount(), 100);
+
+    // One more: no tab, and the user is told why.
+    QStringList told;
+    QTimer closer;
+    connect(&closer, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageDlg*>(QApplication::activeModalWidget())) {
+            told << box->message();
+            box->OnBtnOk();
+        }
+    });
+    closer.start(20);
+    QSignalSpy changes(strip, &OnlineHeadTabWidget::emitTabChange);
+    QTest::mouseClick(plus, Qt::LeftButton);
+    QCOMPARE(strip->tabCount(), 100);
+    QCOMPARE(changes.count(), 0);
+    QCOMPARE(told.size(), 1);
+    QVERIFY2(told.first().contains(QLatin1String("100 tabs")), qPrintable(told.first()));
+    // A host asks before it opens a page in a new tab.
+    QVERIFY(!strip->roomForTab());
+    QCOMPARE(told.size(), 2);
+    // Closing one makes room again.
+    strip->tabAt(5)->OnClose();
+    QVERIFY(strip->roomForTab());
+    QTest::mouseClick(plus, Qt::LeftButton);
+    QCOMPARE(strip->tabCount(), 100);
+    QCOMPARE(told.size(), 2);
 }
 
 REELKIT_TEST_MAIN(OnlineTabsTest)

@@ -24,10 +24,13 @@
 #include "qmessagedlg.h"
 #include "qovanutil.h"
 #include "shellstartup.h"
+#include "listfilestore.h"
+#include "apppaths.h"
 #include "singleinstance.h"
 #include "videoprogressbar.h"
 
 #include <QAction>
+#include <QWebSettings>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -162,6 +165,11 @@ private slots:
 
     void firstRunMarker();
     void secondStartBringsFirstForward();
+    void oneDataFolderByTwoPathsRunsOnce_data();
+    void oneDataFolderByTwoPathsRunsOnce();
+    void iconStoreIsRemovedAtStart_data();
+    void iconStoreIsRemovedAtStart();
+    void browserTabsAreBounded();
 
 private:
     // A task that is analysing or downloading over RTMP from a peer that never
@@ -970,6 +978,102 @@ void ShellWindowTest::secondStartBringsFirstForward()
     QVERIFY(stray.waitForBytesWritten(2000));
     QTest::qWait(200);
     QCOMPARE(asked.count(), 1);
+}
+
+void ShellWindowTest::oneDataFolderByTwoPathsRunsOnce_data()
+{
+    QTest::addColumn<QString>("second"); // how the second start reaches the folder
+    QTest::newRow("linked data home") << "link";
+    QTest::newRow("path with a dot segment") << "dots";
+    QTest::newRow("same path") << "same";
+}
+
+void ShellWindowTest::oneDataFolderByTwoPathsRunsOnce()
+{
+    QFETCH(QString, second);
+    // XDG_DATA_HOME may be a link to the real folder: both starts use one
+    // data folder and so must find each other.
+    const QString base = TestEnv::home() + QStringLiteral("/instance-") + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-'));
+    const QString real = base + QStringLiteral("/real/Lumenforge/Reelkit");
+    QVERIFY(QDir().mkpath(real));
+    QString other = real;
+    if (second == QLatin1String("link")) {
+        QVERIFY(QFile::link(base + QStringLiteral("/real"), base + QStringLiteral("/linked")));
+        other = base + QStringLiteral("/linked/Lumenforge/Reelkit");
+    } else if (second == QLatin1String("dots")) {
+        other = base + QStringLiteral("/real/Lumenforge/../Lumenforge/Reelkit");
+    }
+    AppPaths::setDataDirForTesting(real);
+    SingleInstance first(SingleInstance::defaultKey());
+    QVERIFY(first.start());
+    QSignalSpy asked(&first, &SingleInstance::activationRequested);
+    AppPaths::setDataDirForTesting(other);
+    QCOMPARE(SingleInstance::defaultKey(), SingleInstance::keyFor(real));
+    {
+        SingleInstance::setAnswerWaitForTesting(2000);
+        SingleInstance again(SingleInstance::defaultKey());
+        QVERIFY(!again.start());
+        QCOMPARE(again.outcome(), SingleInstance::Outcome::OtherAnswered);
+        SingleInstance::setAnswerWaitForTesting(0);
+    }
+    QVERIFY(asked.wait(5000));
+    // Another data folder runs beside it.
+    const QString elsewhere = base + QStringLiteral("/other/Lumenforge/Reelkit");
+    QVERIFY(QDir().mkpath(elsewhere));
+    QVERIFY(SingleInstance::keyFor(elsewhere) != SingleInstance::keyFor(real));
+    SingleInstance beside(SingleInstance::keyFor(elsewhere));
+    QVERIFY(beside.start());
+}
+
+void ShellWindowTest::iconStoreIsRemovedAtStart_data()
+{
+    QTest::addColumn<QString>("store"); // what an earlier build left
+    QTest::newRow("folder with the database") << "folder";
+    QTest::newRow("link to a folder elsewhere") << "link";
+    QTest::newRow("none") << "none";
+}
+
+void ShellWindowTest::iconStoreIsRemovedAtStart()
+{
+    QFETCH(QString, store);
+    const QString path = ShellStartup::iconStorePath();
+    QCOMPARE(path, AppPaths::dataPath(QStringLiteral("/webicons")));
+    const QString elsewhere = TestEnv::home() + QStringLiteral("/elsewhere-") + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-'));
+    QVERIFY(QDir().mkpath(elsewhere));
+    QVERIFY(TestEnv::writeAll(elsewhere + QStringLiteral("/keep.txt"), "the user's"));
+    if (store == QLatin1String("folder")) {
+        QVERIFY(QDir().mkpath(path));
+        QVERIFY(TestEnv::writeAll(path + QStringLiteral("/WebpageIcons.db"), "https://private.example/?q=secret"));
+        QVERIFY(QFile::link(elsewhere, path + QStringLiteral("/inner-link")));
+    } else if (store == QLatin1String("link")) {
+        QVERIFY(QFile::link(elsewhere, path));
+    }
+    ShellStartup::prepareUserState();
+    QVERIFY(!QFileInfo::exists(path) && !QFileInfo(path).isSymLink());
+    // Nothing a link pointed at is touched.
+    QCOMPARE(TestEnv::readAll(elsewhere + QStringLiteral("/keep.txt")), QByteArray("the user's"));
+    // The engine keeps no store either.
+    ShellStartup::applyWebSettings();
+    QVERIFY(QWebSettings::iconDatabasePath().isEmpty());
+    ListFileStore::setWriteFailureHandler(nullptr);
+    ListFileStore::setReadProblemHandler(nullptr);
+}
+
+void ShellWindowTest::browserTabsAreBounded()
+{
+    ModalDriver driver;
+    MainSelectWidget board;
+    board.show();
+    board.OnBtnOnline();
+    OnlineHeadTabWidget* strip = board.onlineTabWidget();
+    auto* plus = strip->findChild<QImageButton*>(QStringLiteral("m_btnNewTab"));
+    while (strip->tabCount() < OnlineHeadTabWidget::kMaxTabs)
+        QTest::mouseClick(plus, Qt::LeftButton);
+    // A page asking for a new tab when the strip is full gets none.
+    board.CreateWebPageAndTab(QUrl(m_server.url(QStringLiteral("pages/a.html"))));
+    QTRY_COMPARE(driver.messages.size(), 1);
+    QCOMPARE(strip->tabCount(), OnlineHeadTabWidget::kMaxTabs);
+    QVERIFY(board.webWidgets().isEmpty());
 }
 
 REELKIT_TEST_MAIN(ShellWindowTest)

@@ -46,6 +46,8 @@ private slots:
     void historyKeepsToolbarInStep();
     void linksAreRouted_data();
     void linksAreRouted();
+    void scriptOpensNoTab_data();
+    void scriptOpensNoTab();
     void failedLoadClearsTitle();
     void failureHeading_data();
     void failureHeading();
@@ -73,6 +75,16 @@ void BrowserTest::initTestCase()
                                pageHtml("Frames", "<iframe id='inner' src='/inner.html' style='width:400px;height:200px'></iframe>")));
     QVERIFY(m_server.writeFile(QStringLiteral("inner.html"),
                                pageHtml("Inner", "<a id='innerlink' href='/two.html' style='display:block;height:100px'>inner link</a>")));
+    // Pages whose scripts follow links by themselves, twenty times over.
+    const QByteArray follower =
+        "<script>var n = 0; var t = setInterval(function() { document.getElementById('go').click();"
+        " if (++n >= 20) clearInterval(t); }, 20);</script>";
+    QVERIFY(m_server.writeFile(QStringLiteral("runner.html"),
+                               pageHtml("Runner", "<a id='go' href='/two.html' style='display:block;height:100px'>go</a>" + follower)));
+    QVERIFY(m_server.writeFile(QStringLiteral("runnerframe.html"),
+                               pageHtml("Runner frame", "<iframe id='inner' src='/runner.html' style='width:400px;height:200px'></iframe>")));
+    QVERIFY(m_server.writeFile(QStringLiteral("runnerblank.html"),
+                               pageHtml("Runner blank", "<a id='go' href='/three.html' target='_blank' style='display:block;height:100px'>go</a>" + follower)));
     QVERIFY(m_server.writeFile(QStringLiteral("empty.html"), QByteArray("<html><head><title></title></head><body><img src='/none.png'></body></html>")));
     QVERIFY(m_server.writeFile(QStringLiteral("picture.png"), pngBytes(QSize(64, 48), Qt::darkCyan)));
     QVERIFY(m_server.writeFile(QStringLiteral("picture.html"), QByteArray("<html><body style='margin:0'><img src='/picture.png'></body></html>")));
@@ -200,6 +212,50 @@ void BrowserTest::linksAreRouted()
     QTest::qWait(200);
     QCOMPARE(loads.count(), 0);
     QCOMPARE(page->webView()->url(), one);
+}
+
+void BrowserTest::scriptOpensNoTab_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("newTab"); // where the user's own click leads
+    QTest::newRow("links in a frame") << "runnerframe.html" << "two.html";
+    QTest::newRow("new-window links") << "runnerblank.html" << "three.html";
+}
+
+void BrowserTest::scriptOpensNoTab()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, newTab);
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* page = new OnlineWebWidget(&window);
+    layout->addWidget(page);
+    window.resize(800, 600);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    page->setHidden(false);
+    QSignalSpy loads(page->webView(), &QWebView::loadFinished);
+    QSignalSpy opened(page, &OnlineWebWidget::openUrl);
+    page->loadLink(QUrl(m_server.url(file)));
+    QVERIFY(loads.wait(10000));
+    // The scripts have run their course: no tab for any of it.
+    QTest::qWait(1500);
+    QCOMPARE(opened.count(), 0);
+
+    // The user's own click on the same link still opens one.
+    QWebFrame* frame = page->webView()->page()->mainFrame();
+    QPoint offset;
+    if (!frame->childFrames().isEmpty()) {
+        frame = frame->childFrames().first();
+        offset = frame->geometry().topLeft();
+    }
+    const QWebElement link = frame->findFirstElement(QStringLiteral("#go"));
+    QVERIFY(!link.isNull());
+    QTest::mouseClick(page->webView(), Qt::LeftButton, Qt::NoModifier, offset + link.geometry().center());
+    QTRY_COMPARE(opened.count(), 1);
+    QCOMPARE(opened.at(0).at(0).toUrl(), QUrl(m_server.url(newTab)));
+    QTest::qWait(300);
+    QCOMPARE(opened.count(), 1);
 }
 
 void BrowserTest::failedLoadClearsTitle()

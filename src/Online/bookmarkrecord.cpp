@@ -5,7 +5,10 @@
 #include "listfilestore.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QDomDocument>
+#include <QFile>
+#include <QFileInfo>
 
 namespace {
 const QString kRoot = QStringLiteral("List");
@@ -24,6 +27,9 @@ BookmarkRecord::BookmarkRecord(QString path)
 void BookmarkRecord::ReadDataFromFile()
 {
     m_list.clear();
+    m_beyond.clear();
+    m_read = 0;
+    m_removed = 0;
     QDomDocument doc;
     QString error;
     const ListFileStore::ReadResult r = ListFileStore::read(m_path, &doc, &error);
@@ -45,8 +51,13 @@ void BookmarkRecord::ReadDataFromFile()
     }
     m_state = State::Read;
     // The root's own name plays no part; only its "item" children are sites.
-    for (QDomElement e = doc.documentElement().firstChildElement(kItem); !e.isNull(); e = e.nextSiblingElement(kItem))
-        m_list.append({e.attribute(kUrl), e.attribute(kTitle), e.attribute(kIcon)});
+    for (QDomElement e = doc.documentElement().firstChildElement(kItem); !e.isNull(); e = e.nextSiblingElement(kItem)) {
+        const tagBookmarkInfo info{e.attribute(kUrl), e.attribute(kTitle), e.attribute(kIcon)};
+        (m_list.size() < kMaxSites ? m_list : m_beyond).append(info);
+    }
+    m_read = m_list.size() + m_beyond.size();
+    if (!m_beyond.isEmpty())
+        qWarning() << "favourite sites:" << m_beyond.size() << "sites past the first" << kMaxSites << "are not shown";
 }
 
 bool BookmarkRecord::SaveToPath()
@@ -55,10 +66,16 @@ bool BookmarkRecord::SaveToPath()
         qWarning() << "favourite sites: the unreadable list is left as it is:" << m_path;
         return false;
     }
+    // A good list is never replaced by a shorter one unless the user removed
+    // sites from it.
+    if (m_list.size() + m_beyond.size() < m_read - m_removed) {
+        qWarning() << "favourite sites: not written, it would lose sites:" << m_path;
+        return false;
+    }
     QDomDocument doc;
     QDomElement root = doc.createElement(kRoot);
     doc.appendChild(root);
-    for (const tagBookmarkInfo& info : qAsConst(m_list)) {
+    for (const tagBookmarkInfo& info : m_list + m_beyond) {
         QDomElement item = doc.createElement(kItem);
         item.setAttribute(kUrl, info.url);
         item.setAttribute(kTitle, info.title);
@@ -82,6 +99,17 @@ tagBookmarkInfo BookmarkRecord::GetBookmarkInfo(int index) const
 
 bool BookmarkRecord::AddBookmark(tagBookmarkInfo info)
 {
+    if (isFull()) {
+        qWarning() << "favourite sites: the list is full, not added:" << info.url;
+        return false;
+    }
+    // Titles and addresses come from pages and from typing: kept as XML can
+    // carry them. A picture path is never changed: one XML cannot carry is
+    // not stored (the tile shows the fallback picture).
+    info.title = ListFileStore::xmlText(info.title);
+    info.url = ListFileStore::xmlText(info.url);
+    if (!ListFileStore::isXmlText(info.icon))
+        info.icon.clear();
     m_list.append(std::move(info));
     return SaveToPath();
 }
@@ -90,8 +118,33 @@ bool BookmarkRecord::DeleteBookmark(int index)
 {
     if (index < 0 || index >= m_list.size())
         return false;
+    const QString icon = m_list.at(index).icon;
     m_list.removeAt(index);
-    return SaveToPath();
+    ++m_removed;
+    if (!SaveToPath())
+        return false;
+    dropUnusedPicture(icon);
+    return true;
+}
+
+void BookmarkRecord::dropUnusedPicture(const QString& icon) const
+{
+    if (icon.isEmpty())
+        return;
+    for (const tagBookmarkInfo& other : m_list + m_beyond) {
+        if (other.icon == icon)
+            return;
+    }
+    // Only a picture the program saved for a site: one in the data folder's
+    // picture folder (a shipped one, or anything else, stays).
+    const QFileInfo info(icon);
+    const QString own = QDir(AppPaths::dataPath(QStringLiteral("/image/urlicon"))).canonicalPath();
+    if (own.isEmpty() || QDir(info.absolutePath()).canonicalPath() != own)
+        return;
+    if (!info.exists() && !info.isSymLink())
+        return;
+    if (!QFile::remove(icon))
+        qWarning() << "favourite sites: cannot delete the picture" << icon;
 }
 
 bool BookmarkRecord::DeleteBookmark(const tagBookmarkInfo& info)

@@ -18,11 +18,17 @@ struct tagBookmarkInfo {
 // per site with the attributes "url", "title" and "icon", UTF-8 without a
 // declaration, indented by 4. Each instance reads the whole file when it is
 // made and rewrites it whole, atomically, after every change. A file that
-// cannot be parsed is renamed aside (".bad") and the list starts empty; a file
-// that exists but cannot be read is left alone and never overwritten.
+// cannot be parsed (or is no regular file) is renamed aside (".bad") and the
+// list starts empty; a file that exists but cannot be read is left alone and
+// never overwritten; either is told to the user (ListFileStore). Titles and
+// addresses are stored as XML can carry them (ListFileStore::xmlText); an
+// icon path it cannot carry is not stored. At most kMaxSites sites are
+// listed: sites past them in the file are kept in it but not offered.
 class BookmarkRecord
 {
 public:
+    static constexpr int kMaxSites = 500;
+
     enum class State {
         Missing,   // no file (or an empty one): nothing listed yet
         Read,      // the file was read
@@ -35,11 +41,14 @@ public:
     int GetBookmarkListCount() const;
     // A copy of the site at the index; three empty strings when out of range.
     tagBookmarkInfo GetBookmarkInfo(int index) const;
-    // Appends the site and rewrites the file; false when the file could not
-    // be written (the list in memory keeps the site).
+    // Appends the site (its title and address cleaned for XML) and rewrites
+    // the file; false when the list is full (nothing changes) or the file could
+    // not be written (the list in memory keeps the site).
     bool AddBookmark(tagBookmarkInfo info);
+    bool isFull() const { return m_list.size() >= kMaxSites; }
     // Removes the site at the index and rewrites the file; an index out of
-    // range changes nothing and gives false.
+    // range changes nothing and gives false. Its picture, when it is one the
+    // program saved in the data folder and no other site uses it, is deleted.
     bool DeleteBookmark(int index);
     // Removes the first site equal to the given one (all three fields); false
     // when there is none.
@@ -56,8 +65,13 @@ private:
     void ReadDataFromFile();
     bool SaveToPath();
 
+    void dropUnusedPicture(const QString& icon) const;
+
     QString m_path;
     QList<tagBookmarkInfo> m_list;
+    QList<tagBookmarkInfo> m_beyond; // sites past kMaxSites: kept, not offered
+    int m_read = 0;                  // sites the file held
+    int m_removed = 0;               // sites the user removed since
     State m_state = State::Missing;
     QString m_setAside;
 };

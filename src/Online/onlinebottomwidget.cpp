@@ -60,7 +60,16 @@ void OnlineBottomWidget::InitWebItemList()
         tile->setUrl(site.url, site.title, site.icon);
         m_flowLayout->addWidget(tile);
     }
-    addTile();
+    keepAddTile();
+}
+
+void OnlineBottomWidget::keepAddTile()
+{
+    // The start page holds a bounded number of sites: with that many listed
+    // or being fetched there is no add tile until one is removed.
+    if (m_addTile || tiles().size() >= BookmarkRecord::kMaxSites)
+        return;
+    m_addTile = addTile();
 }
 
 OnlineUsuallyWebItem* OnlineBottomWidget::addTile()
@@ -87,9 +96,12 @@ QList<OnlineUsuallyWebItem*> OnlineBottomWidget::tiles() const
 void OnlineBottomWidget::OnWebBeginAdd()
 {
     // The former add tile now fetches its site; a fresh add tile goes last.
-    if (auto* former = qobject_cast<OnlineUsuallyWebItem*>(sender()))
+    if (auto* former = qobject_cast<OnlineUsuallyWebItem*>(sender())) {
         disconnect(former, &OnlineUsuallyWebItem::emitAddingWeb, this, &OnlineBottomWidget::OnWebBeginAdd);
-    addTile();
+        if (former == m_addTile)
+            m_addTile = nullptr;
+    }
+    keepAddTile();
 }
 
 void OnlineBottomWidget::OnWebDeleted()
@@ -103,8 +115,11 @@ void OnlineBottomWidget::OnWebDeleted()
         BookmarkRecord(AppPaths::dataFile(AppPaths::DataFile::Bookmarks)).DeleteBookmark(tile->savedRecord());
     m_flowLayout->removeWidget(tile);
     tile->hide();
+    if (tile == m_addTile)
+        m_addTile = nullptr;
     // This runs inside the tile's own signal: it goes once control is back.
     tile->deleteLater();
+    keepAddTile();
 }
 
 bool OnlineBottomWidget::getWebTabWidgetHide() const

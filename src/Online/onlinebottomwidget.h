@@ -4,6 +4,7 @@
 #include "bookmarkrecord.h"
 
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -16,7 +17,8 @@ class FlowLayout;
 class OnlineUsuallyWebItem;
 
 // The browser's content area: the start page with the favourite-site tiles
-// (one per site of bookmark.xml, then the add tile) and, after it in the same
+// (one per site of bookmark.xml, then the add tile while fewer than
+// BookmarkRecord::kMaxSites sites are listed or being added) and, after it in the same
 // layout, the browser pages that the switchboard adds with
 // layout()->addWidget() and removes with layout()->removeWidget().
 class OnlineBottomWidget : public QWidget
@@ -50,6 +52,8 @@ protected:
 private:
     void InitWebItemList();
     OnlineUsuallyWebItem* addTile();
+    // Adds the add tile when there is none and the page has room for a site.
+    void keepAddTile();
 
     Ui::OnlineBottomWidget* ui;
     QHBoxLayout* m_bottomLayout = nullptr;
@@ -57,6 +61,7 @@ private:
     QWidget* m_bookmarkView = nullptr;
     FlowLayout* m_flowLayout = nullptr;
     QList<tagBookmarkInfo> m_sites;
+    QPointer<OnlineUsuallyWebItem> m_addTile;
 };
 
 #endif

@@ -4,6 +4,7 @@
 #include "onlineheadtoolwidget.h"
 #include "onlinewebwidget.h"
 #include "qimagebutton.h"
+#include "qmessagedlg.h"
 #include "qovanutil.h"
 
 #include <QAction>
@@ -95,8 +96,19 @@ OnlingTabButton* OnlineHeadTabWidget::makeTab(QWidget* page)
     return tab;
 }
 
+bool OnlineHeadTabWidget::roomForTab()
+{
+    if (m_tabList.size() < kMaxTabs)
+        return true;
+    ShowMessage(tr("The browser holds at most %1 tabs. Please close a tab before opening another.").arg(kMaxTabs),
+                QString(), MSG_STYLE_ICON | MSG_ICON_WARNING);
+    return false;
+}
+
 void OnlineHeadTabWidget::OnAddNewTab()
 {
+    if (!m_tabList.isEmpty() && !roomForTab())
+        return;
     makeTab(nullptr);
     OnlineHeadToolWidget::GetToolWidget(nullptr)->setLineEditUrl(QString());
     m_btnRight->setEnabled(false);

@@ -37,6 +37,12 @@ public:
     OnlingTabButton* getBtnWebTab() const { return m_curTab; }
 
     int tabCount() const { return m_tabList.size(); }
+
+    // The strip holds at most this many tabs.
+    static constexpr int kMaxTabs = 100;
+    // True when one more tab fits; otherwise the user is told (a message box)
+    // and false. "+" asks it, and so must every host before addNewTab().
+    bool roomForTab();
     OnlingTabButton* tabAt(int index) const { return m_tabList.value(index); }
 
     void updateWidgetText();

@@ -6,6 +6,8 @@
 #include "webaddress.h"
 
 #include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
 
 namespace OnlineRules {
 
@@ -81,6 +83,30 @@ QString userIconPath(const QString& title, const QString& url)
         PathRules::cleanBaseName(title, QStringLiteral("png"), QStringLiteral("site")), 120);
     const QString name = QStringLiteral("web_icon_") + title8 + QLatin1Char('_') + digest;
     return AppPaths::dataPath(QStringLiteral("/image/urlicon/") + name + QStringLiteral(".png"));
+}
+
+namespace {
+
+bool isInside(const QString& canonicalFile, const QString& folder)
+{
+    const QString canonicalFolder = QDir(folder).canonicalPath();
+    return !canonicalFolder.isEmpty() && canonicalFile.startsWith(canonicalFolder + QLatin1Char('/'));
+}
+
+} // namespace
+
+QString usableIconPath(const QString& stored)
+{
+    if (stored.isEmpty() || !QDir::isAbsolutePath(stored))
+        return QString();
+    const QString canonical = QFileInfo(stored).canonicalFilePath();
+    // A FIFO, a device or a folder is no picture (and a FIFO would block).
+    if (canonical.isEmpty() || !QFileInfo(canonical).isFile())
+        return QString();
+    if (!isInside(canonical, AppPaths::dataPath(QStringLiteral("/image/urlicon")))
+        && !isInside(canonical, AppPaths::resource(QStringLiteral("/image"))))
+        return QString();
+    return stored;
 }
 
 } // namespace OnlineRules

@@ -48,6 +48,13 @@ QRect noPlayer();
 // share a picture and no title can leave the folder.
 QString userIconPath(const QString& title, const QString& url);
 
+// A stored site picture path, when it may be opened: an absolute path of a
+// regular file (after links) inside the data folder's site-picture folder or
+// the bundle's picture folder. Empty otherwise (the tile then shows the
+// fallback picture): a list file is outside input and must not make the
+// program open any file it names.
+QString usableIconPath(const QString& stored);
+
 } // namespace OnlineRules
 
 #endif

@@ -3,17 +3,26 @@
 
 #include "addnewwebdialog.h"
 #include "apppaths.h"
+#include "listfilestore.h"
 #include "onlinerules.h"
 #include "onlinewebpage.h"
+#include "webaddress.h"
 
+#include <QBuffer>
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QMovie>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QPainter>
 #include <QTimer>
+#include <QWebElement>
+#include <QWebFrame>
 #include <QWebPage>
 #include <QWebSettings>
 #include <QWebView>
@@ -24,17 +33,46 @@ int s_loadLimitMs = 30000;
 int s_iconLimitMs = 3000;
 const int kIconSize = 96;
 
+// A site's icon larger than this (bytes, or pixels a side) is not taken.
+const qint64 kMaxIconBytes = 1024 * 1024;
+const int kMaxIconSide = 1024;
+
 // The part of the tile backgrounds that is drawn.
 const QRect kBgSource(5, 4, 150, 110);
 
-void useIconStore()
+// The icons a loaded page names (<link rel="icon" href>, in document order),
+// then the site's own /favicon.ico: web addresses only.
+QList<QUrl> iconCandidates(QWebPage* page)
 {
-    // Without a store for page icons the engine asks no site for one.
-    if (QWebSettings::iconDatabasePath().isEmpty()) {
-        const QString dir = AppPaths::dataPath(QStringLiteral("/webicons"));
-        QDir().mkpath(dir);
-        QWebSettings::setIconDatabasePath(dir);
+    QList<QUrl> list;
+    QWebFrame* frame = page->mainFrame();
+    const QUrl base = frame->baseUrl().isEmpty() ? frame->url() : frame->baseUrl();
+    const QWebElementCollection links = frame->findAllElements(QStringLiteral("link[rel][href]"));
+    for (const QWebElement& link : links) {
+        const QStringList rel = link.attribute(QStringLiteral("rel")).toLower().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (!rel.contains(QLatin1String("icon")))
+            continue;
+        const QUrl url = base.resolved(QUrl(link.attribute(QStringLiteral("href")).trimmed(), QUrl::TolerantMode));
+        if (isWebAddress(url) && !list.contains(url))
+            list.append(url);
     }
+    const QUrl favicon = frame->url().resolved(QUrl(QStringLiteral("/favicon.ico")));
+    if (isWebAddress(favicon) && !list.contains(favicon))
+        list.append(favicon);
+    return list;
+}
+
+// The picture in the bytes, when they hold one of a sensible size.
+QImage decodeIcon(const QByteArray& bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    if (!size.isValid() || size.width() > kMaxIconSide || size.height() > kMaxIconSide)
+        return QImage();
+    return reader.read();
 }
 
 } // namespace
@@ -57,6 +95,7 @@ OnlineUsuallyWebItem::OnlineUsuallyWebItem(QWidget* parent)
 
 OnlineUsuallyWebItem::~OnlineUsuallyWebItem()
 {
+    abortIconFetch();
     delete m_webView.data();
     delete ui;
 }
@@ -96,7 +135,9 @@ void OnlineUsuallyWebItem::setUrl(QString url, QString title, QString icon)
     qDebug() << "start page: site" << m_url;
     m_title = title;
     showTitle();
-    ui->m_webImage->setImage(icon, 5);
+    // The stored path is outside input: only a picture in our own picture
+    // folders is opened, anything else shows the fallback.
+    ui->m_webImage->setImage(OnlineRules::usableIconPath(icon), 5);
     ui->m_webImage->show();
     m_record = {url, title, icon};
     m_saved = true;
@@ -134,7 +175,6 @@ void OnlineUsuallyWebItem::AddWebWith(const QString& url, const QString& title)
     m_movie->start();
     m_labLoading->show();
 
-    useIconStore();
     m_webView = new QWebView(nullptr);
     m_webView->setObjectName(QStringLiteral("fetchView"));
     QWebSettings* s = m_webView->settings();
@@ -147,7 +187,6 @@ void OnlineUsuallyWebItem::AddWebWith(const QString& url, const QString& title)
         m_webView->page()->setNetworkAccessManager(nam);
     connect(m_webView, &QWebView::loadFinished, this, &OnlineUsuallyWebItem::Finished);
     connect(m_webView, &QWebView::titleChanged, this, &OnlineUsuallyWebItem::GetTitle);
-    connect(m_webView, &QWebView::iconChanged, this, &OnlineUsuallyWebItem::iconArrived);
 
     if (!m_limitTimer) {
         m_limitTimer = new QTimer(this);
@@ -181,24 +220,61 @@ void OnlineUsuallyWebItem::Finished(bool ok)
     }
     if (m_title.isEmpty())
         GetTitle(m_webView->title());
-    if (!m_webView->icon().isNull()) {
-        finishAdding(true);
-        return;
-    }
-    // The page's icon comes after the page: wait a little for it.
+    // The page's icon, or the site's /favicon.ico, fetched through the page's
+    // own network access (its proxy, its cookies); the engine keeps no icon
+    // store, which would record every page visited.
+    m_iconCandidates = iconCandidates(m_webView->page());
+    m_icon = QImage();
     if (!m_iconTimer) {
         m_iconTimer = new QTimer(this);
         m_iconTimer->setSingleShot(true);
         connect(m_iconTimer, &QTimer::timeout, this, [this] { finishAdding(true); });
     }
     m_iconTimer->start(s_iconLimitMs);
+    fetchNextIcon();
 }
 
-void OnlineUsuallyWebItem::iconArrived()
+void OnlineUsuallyWebItem::fetchNextIcon()
 {
-    // The engine first reports that the page has no icon yet.
-    if (m_pageDone && !m_saved && m_webView && !m_webView->icon().isNull())
+    if (m_saved || !m_webView)
+        return;
+    if (m_iconCandidates.isEmpty()) {
         finishAdding(true);
+        return;
+    }
+    QNetworkRequest request(m_iconCandidates.takeFirst());
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setMaximumRedirectsAllowed(5);
+    QNetworkReply* reply = m_webView->page()->networkAccessManager()->get(request);
+    m_iconReply = reply;
+    connect(reply, &QNetworkReply::downloadProgress, this, [reply](qint64 received, qint64 total) {
+        if (received > kMaxIconBytes || total > kMaxIconBytes)
+            reply->abort();
+    });
+    connect(reply, &QNetworkReply::finished, this, [this, reply] {
+        reply->deleteLater();
+        if (m_iconReply != reply)
+            return;
+        m_iconReply = nullptr;
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (reply->error() == QNetworkReply::NoError && status >= 200 && status < 300)
+            m_icon = decodeIcon(reply->read(kMaxIconBytes + 1));
+        if (!m_icon.isNull())
+            finishAdding(true);
+        else
+            fetchNextIcon();
+    });
+}
+
+void OnlineUsuallyWebItem::abortIconFetch()
+{
+    m_iconCandidates.clear();
+    if (QNetworkReply* reply = m_iconReply) {
+        m_iconReply = nullptr;
+        reply->disconnect(this);
+        reply->abort();
+        reply->deleteLater();
+    }
 }
 
 void OnlineUsuallyWebItem::finishAdding(bool ok)
@@ -213,14 +289,18 @@ void OnlineUsuallyWebItem::finishAdding(bool ok)
     if (ok) {
         if (m_title.isEmpty())
             GetTitle(m_webView->title());
-        iconPath = OnlineRules::userIconPath(m_title, m_url);
-        QPixmap picture = m_webView->icon().pixmap(kIconSize, kIconSize);
+        // Only the one picture is kept.
+        QImage picture = m_icon;
+        m_icon = QImage();
         if (!picture.isNull()) {
             if (picture.width() > kIconSize || picture.height() > kIconSize)
                 picture = picture.scaled(kIconSize, kIconSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+            iconPath = OnlineRules::userIconPath(m_title, m_url);
             QDir().mkpath(QFileInfo(iconPath).path());
-            if (!picture.save(iconPath, "PNG"))
+            if (!picture.save(iconPath, "PNG")) {
                 qWarning() << "start page: cannot write the site's picture" << iconPath;
+                iconPath.clear();
+            }
         }
         ui->m_webImage->setImage(iconPath, 5);
     } else {
@@ -228,9 +308,13 @@ void OnlineUsuallyWebItem::finishAdding(bool ok)
     }
     ui->m_webImage->show();
 
+    m_title = ListFileStore::xmlText(m_title);
+    showTitle();
     m_record = {m_url, m_title, iconPath};
     m_saved = true;
-    BookmarkRecord(AppPaths::dataFile(AppPaths::DataFile::Bookmarks)).AddBookmark(m_record);
+    BookmarkRecord record(AppPaths::dataFile(AppPaths::DataFile::Bookmarks));
+    if (record.AddBookmark(m_record))
+        m_record = record.GetBookmarkInfo(record.GetBookmarkListCount() - 1);
     dropFetchView();
     update();
 }
@@ -247,6 +331,7 @@ void OnlineUsuallyWebItem::stopFetchWaits()
 
 void OnlineUsuallyWebItem::dropFetchView()
 {
+    abortIconFetch();
     if (!m_webView)
         return;
     // Stopped at once; deleted once control is back (this may run inside one
@@ -275,8 +360,10 @@ void OnlineUsuallyWebItem::ItemPress()
 {
     if (!thumbnailShown() && m_url.isEmpty())
         AddWeb();
-    else if (!m_url.isEmpty())
+    else if (isWebAddress(QUrl(m_url, QUrl::TolerantMode)))
         emit emitOpenUrl(m_url);
+    else if (!m_url.isEmpty())
+        qWarning() << "start page: not a web address, not opened:" << m_url;
 }
 
 void OnlineUsuallyWebItem::mousePressEvent(QMouseEvent* e)

@@ -3,8 +3,11 @@
 
 #include "bookmarkrecord.h"
 
+#include <QImage>
+#include <QList>
 #include <QPixmap>
 #include <QPointer>
+#include <QUrl>
 #include <QString>
 #include <QWebView>
 #include <QWidget>
@@ -14,6 +17,7 @@ class OnlineUsuallyWebItem;
 }
 class QLabel;
 class QMovie;
+class QNetworkReply;
 class QTimer;
 
 
@@ -33,8 +37,10 @@ public:
     // Runs the add-site dialog, then adds what was typed (AddWebWith).
     void AddWeb();
     // Adds a site as typed: the address is completed (too short: nothing is
-    // added), then fetched in a hidden view for its title and picture, then
-    // listed in bookmark.xml.
+    // added), then fetched in a hidden view for its title, then its picture
+    // (the icon the page names, else the site's /favicon.ico) is fetched
+    // through that view's network access, then it is listed in bookmark.xml.
+    // Only that one picture is saved; no page-icon store is kept.
     void AddWebWith(const QString& url, const QString& title);
 
     QString url() const { return m_url; }
@@ -48,8 +54,8 @@ public:
     QString thumbnailPath() const;
 
     // How long the hidden view may take before the site is listed without a
-    // picture (30 s), and how long it waits for the icon after the page
-    // (3 s). Tests shorten them.
+    // picture (30 s), and how long the icon may take after the page (3 s).
+    // Tests shorten them.
     static void setFetchLimitsForTesting(int loadMs, int iconMs);
 
 signals:
@@ -71,7 +77,10 @@ protected:
 
 private:
     void showTitle();
-    void iconArrived();
+    // Fetches the next icon address in turn; the first picture that decodes
+    // finishes the adding.
+    void fetchNextIcon();
+    void abortIconFetch();
     void finishAdding(bool ok);
     void dropFetchView();
     // Stops the fetch's time limit and icon wait and hides the loading label.
@@ -92,6 +101,9 @@ private:
     bool m_pageDone = false;
     bool m_saved = false;
     tagBookmarkInfo m_record;
+    QList<QUrl> m_iconCandidates;
+    QPointer<QNetworkReply> m_iconReply;
+    QImage m_icon;
 };
 
 #endif

@@ -3,6 +3,8 @@
 #include "webaddress.h"
 
 #include <QDebug>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -12,6 +14,8 @@
 
 namespace {
 QPointer<QNetworkAccessManager> s_testManager;
+// How long a click or a key lets a page open one new tab.
+const int kUserActionMs = 1000;
 }
 
 OnlineWebPage::OnlineWebPage(QObject* parent)
@@ -68,6 +72,34 @@ bool OnlineWebPage::extension(Extension extension, const ExtensionOption* option
     return true;
 }
 
+bool OnlineWebPage::event(QEvent* e)
+{
+    // The view hands its input to the page: a click or an activating key is
+    // the user's, and may open one new tab.
+    switch (e->type()) {
+    case QEvent::MouseButtonRelease:
+        if (static_cast<QMouseEvent*>(e)->button() & (Qt::LeftButton | Qt::MiddleButton))
+            m_userAction.start();
+        break;
+    case QEvent::KeyPress: {
+        const int key = static_cast<QKeyEvent*>(e)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)
+            m_userAction.start();
+        break;
+    }
+    default:
+        break;
+    }
+    return QWebPage::event(e);
+}
+
+bool OnlineWebPage::takeUserAction()
+{
+    const bool recent = m_userAction.isValid() && m_userAction.elapsed() < kUserActionMs;
+    m_userAction.invalidate();
+    return recent;
+}
+
 bool OnlineWebPage::acceptNavigationRequest(QWebFrame* frame, const QNetworkRequest& request, NavigationType type)
 {
     if (type != NavigationTypeLinkClicked)
@@ -78,9 +110,16 @@ bool OnlineWebPage::acceptNavigationRequest(QWebFrame* frame, const QNetworkRequ
         qWarning() << "browser: link not followed:" << url.toString();
         return false;
     }
-    if (frame && frame == mainFrame())
+    if (frame && frame == mainFrame()) {
         emit loadLink(url);
-    else
-        emit openLink(url);
+        return false;
+    }
+    // A new tab only for what the user did: a script that follows links (in
+    // a frame, in a loop) opens none.
+    if (!takeUserAction()) {
+        qWarning() << "browser: a new tab the user did not ask for, not opened:" << url.toString();
+        return false;
+    }
+    emit openLink(url);
     return false;
 }

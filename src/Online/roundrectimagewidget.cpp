@@ -24,10 +24,15 @@ RoundRectImageWidget::~RoundRectImageWidget() = default;
 void RoundRectImageWidget::setImage(QString path)
 {
     m_pixmap = QPixmap();
-    if (path.isEmpty() || !QFileInfo(path).isFile())
+    // Only a regular file is opened (a FIFO would block); one that does not
+    // decode shows the fallback picture too.
+    if (!path.isEmpty() && QFileInfo(path).isFile())
+        m_pixmap = QPixmap(path);
+    if (m_pixmap.isNull()) {
         path = AppPaths::resource(QStringLiteral("/image/web_icon_nothing.png"));
+        m_pixmap = QPixmap(path);
+    }
     m_path = path;
-    m_pixmap = QPixmap(path);
     update();
 }
 

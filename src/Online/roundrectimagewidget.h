@@ -16,7 +16,8 @@ public:
     explicit RoundRectImageWidget(QWidget* parent = nullptr);
     ~RoundRectImageWidget() override;
 
-    // Replaces the picture; a missing file shows the fallback picture.
+    // Replaces the picture; a missing file, one that is not a regular file or
+    // one that does not decode shows the fallback picture.
     void setImage(QString path);
     void setImage(QString path, int margin);
     bool hasPixmap() const;

@@ -47,11 +47,22 @@ QByteArray fileBytes(const QString& path)
     return f.readAll();
 }
 
-QVector<QDomElement> childElements(const QDomElement& parent)
+// The child elements of a page that make up its entries, in order: icon
+// path, name and flag elements. Anything else standing between them (a note,
+// a stray element) is passed over before the entries are grouped, so it costs
+// nothing but itself.
+QVector<QDomElement> entryElements(const QDomElement& page, bool favoritePage)
 {
     QVector<QDomElement> list;
-    for (QDomElement e = parent.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
-        list.append(e);
+    for (QDomElement e = page.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
+        const QString tag = e.tagName();
+        const bool part = tag == QLatin1String("icon") || tag == QLatin1String("filepath")
+            || tag == QLatin1String("name") || (!favoritePage && tag == QLatin1String("fav"));
+        if (part)
+            list.append(e);
+        else
+            qWarning().noquote() << "format catalogue:" << page.tagName() << "element" << tag << "is not part of an entry";
+    }
     return list;
 }
 
@@ -193,7 +204,7 @@ QList<Entry> readPage(const QDomDocument& doc, const QString& page)
         return entries;
     const bool favoritePage = page == QLatin1String(kFavorite);
     const int width = favoritePage ? 2 : 3;
-    const QVector<QDomElement> items = childElements(pageElement);
+    const QVector<QDomElement> items = entryElements(pageElement, favoritePage);
     for (int i = 0, position = 0; i < items.size(); i += width, ++position) {
         Entry e;
         e.position = position;
@@ -212,7 +223,7 @@ QList<Entry> readPage(const QDomDocument& doc, const QString& page)
 
 void writeFlags(QDomDocument& doc, QDomElement& pageElement, const QVector<QPair<int, bool>>& flags)
 {
-    const QVector<QDomElement> items = childElements(pageElement);
+    const QVector<QDomElement> items = entryElements(pageElement, false);
     for (const QPair<int, bool>& f : flags) {
         const int index = f.first * 3 + 2;
         if (f.first < 0 || index >= items.size())

@@ -31,9 +31,11 @@ QStringList conversionKeys();
 // The root's child elements are the pages ("Video", "Audio", "HD", "Web",
 // "Device", "Favorite"; any order; the first of each name counts; other
 // elements are kept as they are). On the first five pages an entry is three
-// consecutive child elements: icon path, name ("Display text---key"),
-// favourite flag ("true" or anything else); on "Favorite" two: icon path and
-// name. Tag names of entries are not looked at.
+// consecutive entry elements: icon path ("icon" or "filepath"), name ("name",
+// "Display text---key"), favourite flag ("fav", "true" or anything else); on
+// "Favorite" two: icon path and name. Other elements inside a page are passed
+// over before the entries are grouped (and left as they are by a save), so a
+// stray element never shifts the entries after it.
 namespace FormatCatalogue {
 
 extern const char* const kFavorite;

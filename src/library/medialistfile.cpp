@@ -22,17 +22,9 @@ MediaListFile::MediaListFile(const QString& path, bool withUrl)
 
 bool MediaListFile::canStore(const QString& filePath)
 {
-    if (filePath.isEmpty())
-        return false;
-    for (const QChar c : filePath) {
-        const ushort u = c.unicode();
-        if (u < 0x20 && u != 0x09 && u != 0x0a && u != 0x0d)
-            return false;
-        if (u == 0xfffe || u == 0xffff)
-            return false;
-    }
-    // Unpaired surrogates cannot be written as UTF-8 either.
-    return QString::fromUtf8(filePath.toUtf8()) == filePath;
+    // The lists' one rule for outside text; a path is refused rather than
+    // changed, as a changed path would name another file.
+    return !filePath.isEmpty() && ListFileStore::isXmlText(filePath);
 }
 
 MediaListFile::ReadResult MediaListFile::read(QDomDocument* doc) const
@@ -113,7 +105,7 @@ QList<MediaListEntry> MediaListFile::load()
 
 bool MediaListFile::append(const QString& filePath, const QString& url)
 {
-    if (!canStore(filePath) || (m_withUrl && !url.isEmpty() && !canStore(url))) {
+    if (!canStore(filePath)) {
         qWarning() << "media list: this path cannot be listed:" << filePath;
         return false;
     }
@@ -139,8 +131,10 @@ bool MediaListFile::append(const QString& filePath, const QString& url)
     }
     QDomElement item = doc.createElement(kItem);
     item.setAttribute(kFilePath, filePath);
+    // The page's address is text from outside: cleaned, never a reason to
+    // leave the file unlisted.
     if (m_withUrl)
-        item.setAttribute(kUrl, url);
+        item.setAttribute(kUrl, ListFileStore::xmlText(url));
     doc.documentElement().appendChild(item);
     return save(doc);
 }

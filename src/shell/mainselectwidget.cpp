@@ -227,7 +227,7 @@ void MainSelectWidget::OnlineOpenUrl(QString address)
 
 void MainSelectWidget::CreateWebPageAndTab(QUrl url)
 {
-    if (m_exiting)
+    if (m_exiting || !m_onlineHeadTabWidget->roomForTab())
         return;
     m_onlineBottomWidget->setWebTagWidgetHide(true);
     hideCurrentWebPage();
@@ -265,7 +265,7 @@ void MainSelectWidget::CreateWebPage(QUrl url)
 
 void MainSelectWidget::CreateEmptyWebPageAndTab()
 {
-    if (m_exiting)
+    if (m_exiting || !m_onlineHeadTabWidget->roomForTab())
         return;
     m_onlineBottomWidget->setWebTagWidgetHide(true);
     hideCurrentWebPage();

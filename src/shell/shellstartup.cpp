@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <QDesktopServices>
@@ -27,6 +28,8 @@ void applyWebSettings()
     web->setAttribute(QWebSettings::PluginsEnabled, false);
     web->setAttribute(QWebSettings::JavascriptEnabled, true);
     web->setAttribute(QWebSettings::AutoLoadImages, true);
+    // No page-icon store: it would keep every address visited on disk.
+    QWebSettings::setIconDatabasePath(QString());
 }
 
 bool checkFirstRun(QSettings& marker)
@@ -51,11 +54,49 @@ QString writeFailureMessage(const QString& path)
         .arg(QDir::toNativeSeparators(QFileInfo(path).absolutePath()));
 }
 
+QString readProblemMessage(const QString& path, const QString& setAside)
+{
+    if (setAside.isEmpty()) {
+        return QCoreApplication::translate("ShellStartup",
+                                           "Reelkit cannot read its list \"%1\". The list is left as it is, and "
+                                           "changes to it cannot be saved until it can be read.")
+            .arg(QDir::toNativeSeparators(path));
+    }
+    return QCoreApplication::translate("ShellStartup",
+                                       "Reelkit could not read its list \"%1\" and has kept it as \"%2\". "
+                                       "The list starts empty.")
+        .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(setAside));
+}
+
+QString iconStorePath()
+{
+    return AppPaths::dataPath(QStringLiteral("/webicons"));
+}
+
+bool removeIconStore()
+{
+    // Earlier builds let the web engine keep every page's icon, and with it
+    // the addresses visited, in the data folder. Nothing reads it any more.
+    const QString path = iconStorePath();
+    const QFileInfo info(path);
+    if (info.isSymLink() || (info.exists() && !info.isDir()))
+        return QFile::remove(path);
+    if (!info.exists())
+        return true;
+    // Links inside are removed as links; nothing outside the folder is touched.
+    return QDir(path).removeRecursively();
+}
+
 void prepareUserState()
 {
     AppPaths::migrateFromResources();
+    if (!removeIconStore())
+        qWarning("cannot remove the page-icon store %s", qPrintable(iconStorePath()));
     ListFileStore::setWriteFailureHandler([](const QString& path) {
         ShowMessage(writeFailureMessage(path), QString(), MSG_STYLE_ICON | MSG_ICON_WARNING);
+    });
+    ListFileStore::setReadProblemHandler([](const QString& path, const QString& setAside) {
+        ShowMessage(readProblemMessage(path, setAside), QString(), MSG_STYLE_ICON | MSG_ICON_WARNING);
     });
 }
 

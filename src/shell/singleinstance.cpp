@@ -5,12 +5,14 @@
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QStandardPaths>
 #include <QThread>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -44,8 +46,19 @@ SingleInstance::~SingleInstance()
 
 QString SingleInstance::defaultKey()
 {
-    const QString dir = AppPaths::dataDir();
-    return QDir(dir).canonicalPath() + QLatin1Char('|') + dir;
+    return keyFor(AppPaths::dataDir());
+}
+
+QString SingleInstance::keyFor(const QString& dataDir)
+{
+    // The folder itself, however it is reached: a link in the path, a second
+    // mount of the same folder. Its device and inode say which folder it is;
+    // without them, its canonical path does.
+    struct stat st;
+    if (::stat(QFile::encodeName(dataDir).constData(), &st) == 0 && S_ISDIR(st.st_mode))
+        return QStringLiteral("folder:%1:%2").arg(quint64(st.st_dev)).arg(quint64(st.st_ino));
+    const QString canonical = QDir(dataDir).canonicalPath();
+    return canonical.isEmpty() ? QDir::cleanPath(QDir(dataDir).absolutePath()) : canonical;
 }
 
 bool SingleInstance::start()

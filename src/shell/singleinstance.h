@@ -34,8 +34,11 @@ public:
     Outcome outcome() const { return m_outcome; }
 
     // The key of this user's program: its data folder, where the list files
-    // are (one running program per data folder).
+    // are (one running program per data folder); keyFor(AppPaths::dataDir()).
     static QString defaultKey();
+    // The key of a data folder: the same for every path that reaches it
+    // (through links or a second mount).
+    static QString keyFor(const QString& dataDir);
 
     // Tests shorten how long a start waits for a running instance to answer
     // (milliseconds; 0 restores the default).

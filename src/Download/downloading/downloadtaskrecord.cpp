@@ -10,31 +10,11 @@
 
 namespace {
 
-// XML 1.0 has no way to write most control characters, not even as character
-// references; a name holding one would make the whole list unreadable. Tab,
-// line feed and carriage return are kept (they are written as references).
+// Outside text passes the lists' one rule (ListFileStore::xmlText): a
+// character XML cannot carry would make the whole list unreadable.
 QString xmlSafe(const QString& text)
 {
-    QString out;
-    out.reserve(text.size());
-    const int n = text.size();
-    for (int i = 0; i < n; ++i) {
-        const QChar c = text.at(i);
-        const ushort u = c.unicode();
-        if (c.isHighSurrogate() && i + 1 < n && text.at(i + 1).isLowSurrogate()) {
-            out.append(c);
-            out.append(text.at(++i));
-            continue;
-        }
-        if (c.isSurrogate())
-            continue;
-        if (u < 0x20 && u != 0x09 && u != 0x0a && u != 0x0d)
-            continue;
-        if (u == 0xfffe || u == 0xffff)
-            continue;
-        out.append(c);
-    }
-    return out;
+    return ListFileStore::xmlText(text);
 }
 
 qint64 readInt64(const QDomElement& e, const QString& name)
