@@ -1,7 +1,7 @@
 #include "informationdialog.h"
+#include "apppaths.h"
 
 #include "qimagebutton.h"
-#include "qovanutil.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -74,7 +74,7 @@ void InformationDialog::setTitelHeight(int height)
 
 bool InformationDialog::SetImageBackgroud(QString name)
 {
-    const QImage image(QOvanUtil::getResourcePath() + QOvanUtil::Update() + name);
+    const QImage image(AppPaths::resource(name));
     if (image.isNull())
         return false;
     m_background = image;

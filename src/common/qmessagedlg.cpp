@@ -1,4 +1,5 @@
 #include "qmessagedlg.h"
+#include "apppaths.h"
 #include "ui_qmessagedlg.h"
 
 #include "qimagebutton.h"
@@ -164,10 +165,10 @@ int QMessageDlg::topHeight() const
 
 void QMessageDlg::LoadBorderImg()
 {
-    m_top = QImage(QStringLiteral("%1%2").arg(m_appPath, QLatin1String(kTopPic)));
-    m_bottom = QImage(QStringLiteral("%1%2").arg(m_appPath, QLatin1String(kBottomPic)));
-    m_lineLeft = QImage(QStringLiteral("%1%2").arg(m_appPath, QLatin1String(kLineLeftPic)));
-    m_lineRight = QImage(QStringLiteral("%1%2").arg(m_appPath, QLatin1String(kLineRightPic)));
+    m_top = QImage(AppPaths::resource(QLatin1String(kTopPic)));
+    m_bottom = QImage(AppPaths::resource(QLatin1String(kBottomPic)));
+    m_lineLeft = QImage(AppPaths::resource(QLatin1String(kLineLeftPic)));
+    m_lineRight = QImage(AppPaths::resource(QLatin1String(kLineRightPic)));
     if (m_top.isNull() || m_bottom.isNull() || m_lineLeft.isNull()) {
         m_baseRect = QRect();
         QMessageBox::information(nullptr, m_title, QStringLiteral("QMessageDlg::LoadBorderImg fail"));
@@ -232,7 +233,7 @@ void QMessageDlg::InitMessageRect()
 
 bool QMessageDlg::loadButton(QWidget* button, const QString& picture)
 {
-    return static_cast<QImageButton*>(button)->setBtnImage(QStringLiteral("%1%2").arg(m_appPath, picture));
+    return static_cast<QImageButton*>(button)->setBtnImage(AppPaths::resource(picture));
 }
 
 void QMessageDlg::InitButton()
@@ -276,7 +277,7 @@ void QMessageDlg::InitIcon()
     default: break;
     }
     if (picture)
-        m_icon = QImage(QStringLiteral("%1%2").arg(m_appPath, QLatin1String(picture)));
+        m_icon = QImage(AppPaths::resource(QLatin1String(picture)));
 }
 
 void QMessageDlg::SetButtonPos()

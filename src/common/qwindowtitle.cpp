@@ -1,9 +1,9 @@
 #include "qwindowtitle.h"
+#include "apppaths.h"
 
 #include "ui_qwindowtitle.h"
 
 #include "qimagebutton.h"
-#include "qovanutil.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -11,7 +11,7 @@
 namespace {
 QString picture(const char* name)
 {
-    return QOvanUtil::getResourcePath() + QOvanUtil::Update() + QLatin1String(name);
+    return AppPaths::resource(QLatin1String(name));
 }
 }
 
