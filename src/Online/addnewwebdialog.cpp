@@ -3,7 +3,6 @@
 
 #include "apppaths.h"
 #include "qimagebutton.h"
-#include "qovanutil.h"
 
 #include <QPainter>
 
