@@ -310,8 +310,12 @@ void QMessageDlg::showEvent(QShowEvent* e)
     InitButton();
     InitIcon();
     setGeometry(m_boxRect);
-    m_titleRect = QRect(QPoint(30, 7), QPoint(380, 37));
     SetButtonPos();
+    // The icon's place follows the message's, set above.
+    if ((m_style & MSG_STYLE_ICON) && !m_icon.isNull())
+        SetIconRect();
+    else
+        m_iconRect = QRect();
     QDialog::showEvent(e);
 }
 
@@ -360,12 +364,8 @@ void QMessageDlg::DrawTexts(QPainter* p)
     p->setPen(QColor(255, 255, 255));
     p->setFont(m_titleFont);
     p->drawText(QRect(QPoint(0, 7), QPoint(width() - 1, 37)), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, m_title);
-    if ((m_style & MSG_STYLE_ICON) && !m_icon.isNull()) {
-        SetIconRect();
+    if ((m_style & MSG_STYLE_ICON) && !m_icon.isNull() && !m_iconRect.isNull())
         p->drawImage(m_iconRect.topLeft(), m_icon);
-    } else {
-        m_iconRect = QRect();
-    }
 }
 
 void QMessageDlg::DrawBorder(QPainter* p)
@@ -391,19 +391,22 @@ void QMessageDlg::paintEvent(QPaintEvent*)
 
 void QMessageDlg::mousePressEvent(QMouseEvent* e)
 {
-    m_pressOffset = e->globalPos() - pos();
+    m_titleDrag.setBand(0, topHeight() - 1);
+    m_titleDrag.press(e->globalPos(), pos());
     QDialog::mousePressEvent(e);
 }
 
 void QMessageDlg::mouseReleaseEvent(QMouseEvent* e)
 {
+    m_titleDrag.release();
     QDialog::mouseReleaseEvent(e);
 }
 
 void QMessageDlg::mouseMoveEvent(QMouseEvent* e)
 {
     // Dragged by the title picture only.
-    if (e->buttons() != Qt::NoButton && m_pressOffset.y() >= 0 && m_pressOffset.y() < topHeight())
-        move(e->globalPos() - m_pressOffset);
+    QPoint topLeft;
+    if (e->buttons() != Qt::NoButton && m_titleDrag.follow(e->globalPos(), &topLeft))
+        move(topLeft);
     QDialog::mouseMoveEvent(e);
 }
