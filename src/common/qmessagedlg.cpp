@@ -398,7 +398,8 @@ void QMessageDlg::mousePressEvent(QMouseEvent* e)
 
 void QMessageDlg::mouseReleaseEvent(QMouseEvent* e)
 {
-    m_titleDrag.release();
+    // The drag stays held: any move with a button down follows the last
+    // press, whichever event (a press or a double click) put the button down.
     QDialog::mouseReleaseEvent(e);
 }
 
