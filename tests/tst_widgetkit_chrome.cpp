@@ -2,7 +2,9 @@
 // frames and the bounded picture cache, and the windows that use them.
 #include "framelesschrome.h"
 #include "informationdialog.h"
+#include "mainwindow.h"
 #include "picturecache.h"
+#include "playerwidget.h"
 #include "qimagedialog.h"
 #include "qmessagedlg.h"
 #include "spriteframes.h"
@@ -54,6 +56,7 @@ class WidgetKitChromeTest : public QObject
 private slots:
     void initTestCase();
     void cleanup();
+    void cleanupTestCase();
 
     void zones_data();
     void zones();
@@ -66,6 +69,8 @@ private slots:
     void dragFollowsOnlyFromTheBand();
     void dialogsDragByTheirTopBand_data();
     void dialogsDragByTheirTopBand();
+    void framedWindowsMoveAndResize_data();
+    void framedWindowsMoveAndResize();
 
     void spriteFrames_data();
     void spriteFrames();
@@ -87,8 +92,14 @@ private:
 
 void WidgetKitChromeTest::initTestCase()
 {
+    MainWindow::setTrayAvailableForTesting(1);
     QVERIFY(m_dir.isValid());
     TestEnv::freshResources();
+}
+
+void WidgetKitChromeTest::cleanupTestCase()
+{
+    delete PlayerWidget::GetPlayer();
 }
 
 void WidgetKitChromeTest::cleanup()
@@ -384,6 +395,93 @@ void WidgetKitChromeTest::dialogsDragByTheirTopBand()
                       Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(dialog.get(), &again);
     QCOMPARE(dialog->pos(), after);
+}
+
+void WidgetKitChromeTest::framedWindowsMoveAndResize_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QPoint>("press"); // window coordinates; negative: from the right or bottom edge
+    QTest::addColumn<int>("cursor");   // shown when the pointer rests there
+    QTest::addColumn<QPoint>("drag");  // the pointer's way after the press
+    QTest::addColumn<QPoint>("moved"); // the top-left's change
+    QTest::addColumn<QSize>("grown");  // the size's change
+    const int arrow = Qt::ArrowCursor;
+    // The main window: 5-pixel bands, the title band down to row 92.
+    QTest::newRow("main: title band drags") << "main" << QPoint(400, 50) << arrow << QPoint(30, 20) << QPoint(30, 20)
+                                            << QSize(0, 0);
+    QTest::newRow("main: row 92 still drags") << "main" << QPoint(400, 92) << arrow << QPoint(-10, 5) << QPoint(-10, 5)
+                                              << QSize(0, 0);
+    QTest::newRow("main: row 93 does not") << "main" << QPoint(400, 93) << arrow << QPoint(30, 20) << QPoint(0, 0)
+                                           << QSize(0, 0);
+    QTest::newRow("main: right edge") << "main" << QPoint(-3, 300) << int(Qt::SizeHorCursor) << QPoint(20, 40)
+                                      << QPoint(0, 0) << QSize(20, 0);
+    QTest::newRow("main: bottom-right corner") << "main" << QPoint(-1, -1) << int(Qt::SizeFDiagCursor)
+                                               << QPoint(15, 10) << QPoint(0, 0) << QSize(15, 10);
+    QTest::newRow("main: top-left corner") << "main" << QPoint(2, 2) << int(Qt::SizeFDiagCursor) << QPoint(-15, -10)
+                                           << QPoint(-15, -10) << QSize(15, 10);
+    QTest::newRow("main: left edge stops at the minimum") << "main" << QPoint(1, 300) << int(Qt::SizeHorCursor)
+                                                          << QPoint(300, 0) << QPoint(0, 0) << QSize(0, 0);
+    // The player (990 x 590): 3-pixel bands, dragged from any row below the
+    // top edge; its size stays under the screen's (width - 4, available
+    // height), and only every second move resizes (this test's moves: two).
+    QTest::newRow("player: drags from the middle") << "player" << QPoint(400, 300) << arrow << QPoint(25, -15)
+                                                   << QPoint(25, -15) << QSize(0, 0);
+    QTest::newRow("player: bottom edge") << "player" << QPoint(400, -2) << int(Qt::SizeVerCursor) << QPoint(0, -10)
+                                         << QPoint(0, 0) << QSize(0, -10);
+    QTest::newRow("player: bottom edge stops at the screen") << "player" << QPoint(400, -2) << int(Qt::SizeVerCursor)
+                                                             << QPoint(0, 5000) << QPoint(0, 0) << QSize(0, 0);
+    QTest::newRow("player: left band above the bottom rows") << "player" << QPoint(0, -4) << arrow << QPoint(0, 0)
+                                                             << QPoint(0, 0) << QSize(0, 0);
+    QTest::newRow("player: top-right corner, top edge only") << "player" << QPoint(-1, 0) << int(Qt::SizeBDiagCursor)
+                                                             << QPoint(5000, -8) << QPoint(0, -8) << QSize(0, 8);
+}
+
+// The main window and the player go through the chrome helper: the cursor
+// over each band, and a press-and-drag that moves or resizes the window.
+void WidgetKitChromeTest::framedWindowsMoveAndResize()
+{
+    QFETCH(QString, window);
+    QFETCH(QPoint, press);
+    QFETCH(int, cursor);
+    QFETCH(QPoint, drag);
+    QFETCH(QPoint, moved);
+    QFETCH(QSize, grown);
+    TestEnv::freshResources();
+    std::unique_ptr<MainWindow> main;
+    QWidget* w = nullptr;
+    QSize size(990, 590);
+    if (window == QLatin1String("main")) {
+        main.reset(new MainWindow);
+        w = main.get();
+        size = QSize(900, 700);
+    } else {
+        w = PlayerWidget::GetPlayer();
+    }
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    w->setGeometry(QRect(QPoint(200, 150), size));
+    const QRect start = w->geometry();
+    const QPoint local(press.x() < 0 ? w->width() + press.x() : press.x(),
+                       press.y() < 0 ? w->height() + press.y() : press.y());
+    const QPoint global = start.topLeft() + local;
+    const auto send = [w](QEvent::Type type, const QPoint& g, Qt::MouseButton button, Qt::MouseButtons buttons) {
+        const QPoint l = g - w->geometry().topLeft();
+        QMouseEvent e(type, QPointF(l), QPointF(l), QPointF(g), button, buttons, Qt::NoModifier);
+        QApplication::sendEvent(w, &e);
+    };
+    send(QEvent::MouseButtonRelease, global, Qt::LeftButton, Qt::NoButton); // nothing held from before
+    send(QEvent::MouseMove, global, Qt::NoButton, Qt::NoButton);
+    QCOMPARE(int(w->cursor().shape()), cursor);
+    send(QEvent::MouseButtonPress, global, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseMove, global + drag, Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseMove, global + drag, Qt::NoButton, Qt::LeftButton);
+    QCOMPARE(w->geometry(), QRect(start.topLeft() + moved, start.size() + grown));
+    send(QEvent::MouseButtonRelease, global + drag, Qt::LeftButton, Qt::NoButton);
+    // After the release the pointer moves the window no more.
+    const QRect after = w->geometry();
+    send(QEvent::MouseMove, global + drag + QPoint(40, 40), Qt::NoButton, Qt::NoButton);
+    QCOMPARE(w->geometry(), after);
+    w->hide();
 }
 
 // ---- sprite frames -------------------------------------------------------------
