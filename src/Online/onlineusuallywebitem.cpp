@@ -311,7 +311,8 @@ void OnlineUsuallyWebItem::paintEvent(QPaintEvent* e)
     if (!m_url.isEmpty() || loading)
         return;
     // The add tile: the add sprite's first frame, or its third on hover.
-    const QRect frame = SpriteFrames::frameRect(m_addPixmap.size(), m_hover ? SpriteFrames::Pressed : SpriteFrames::Normal);
+    const QRect frame =
+        SpriteFrames::frameRect(m_addPixmap.size(), m_hover ? SpriteFrames::Pressed : SpriteFrames::Normal);
     const int fw = frame.width();
     const int h = frame.height();
     p.drawPixmap(band, m_hover ? m_hoverBgPixmap : m_bgPixmap, kBgSource);
