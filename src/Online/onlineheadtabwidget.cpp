@@ -6,6 +6,7 @@
 #include "onlineheadtoolwidget.h"
 #include "onlinewebwidget.h"
 #include "qimagebutton.h"
+#include "qovanutil.h"
 
 #include <QAction>
 #include <QCursor>
