@@ -177,8 +177,6 @@ public:
         return st->index;
     }
 
-    int streamCount() const { return m_ctx ? int(m_ctx->nb_streams) : 0; }
-
     int begin()
     {
         AVDictionary* opts = nullptr;

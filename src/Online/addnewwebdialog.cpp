@@ -3,7 +3,6 @@
 
 #include "apppaths.h"
 #include "qimagebutton.h"
-#include "qovanutil.h"
 
 #include <QPainter>
 
@@ -14,7 +13,7 @@ AddNewWebDialog::AddNewWebDialog(QWidget* parent)
     ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     // Decoded once; the base class paints it.
-    SetImageBackgroud(AppPaths::resource(QOvanUtil::Update() + QStringLiteral("/image/bg_add_new_website.png")));
+    SetImageBackgroud(AppPaths::resource(QStringLiteral("/image/bg_add_new_website.png")));
 
     const QColor teal(36, 134, 147);
     QPalette text = ui->m_textEditUrl->palette();

@@ -1,7 +1,7 @@
 #include "downtipdialog.h"
+#include "apppaths.h"
 
 #include "qimagebutton.h"
-#include "qovanutil.h"
 
 DownTipDialog::DownTipDialog(QWidget* parent)
     : QDialog(parent)
@@ -12,17 +12,16 @@ DownTipDialog::DownTipDialog(QWidget* parent)
     setAttribute(Qt::WA_TranslucentBackground);
     setFixedSize(200, 31);
 
-    const QString res = QOvanUtil::getResourcePath();
     m_btnTipDown = new QImageButton(this);
     m_btnTipDown->setObjectName(QStringLiteral("m_btnTipDown"));
-    m_btnTipDown->setBtnImage(res + QStringLiteral("/image/button_download.png"));
+    m_btnTipDown->setBtnImage(AppPaths::resource(QStringLiteral("/image/button_download.png")));
     m_btnTipDown->setTextPOS(8, 0);
     m_btnTipDown->setBtnText(tr("Download"));
     m_btnTipDown->move(0, 0);
 
     m_btnTipClose = new QImageButton(this);
     m_btnTipClose->setObjectName(QStringLiteral("m_btnTipClose"));
-    m_btnTipClose->setBtnImage(res + QStringLiteral("/image/Download_buttonclose.png"));
+    m_btnTipClose->setBtnImage(AppPaths::resource(QStringLiteral("/image/Download_buttonclose.png")));
     m_btnTipClose->move(m_btnTipDown->width(), 0);
 
     // The tip floats over the page: typing in the page never presses it.

@@ -1,4 +1,6 @@
 #include "onlineheadtabwidget.h"
+#include "apppaths.h"
+#include "spriteframes.h"
 #include "ui_onlineheadtabwidget.h"
 
 #include "onlineheadtoolwidget.h"
@@ -22,18 +24,17 @@ OnlineHeadTabWidget::OnlineHeadTabWidget(QWidget* parent)
     setFixedHeight(30);
     setMouseTracking(true);
 
-    const QString res = QOvanUtil::getResourcePath();
     m_btnLeft = ui->m_btnLeft;
     m_btnNewTab = ui->m_btnNewTab;
     m_btnRight = ui->m_btnRight;
     m_btnwidget = ui->m_btnwidget;
 
     // Buttons and pictures.
-    m_btnLeft->setBtnImage(res + QStringLiteral("/image/web_left_btn.png"));
-    m_btnRight->setBtnImage(res + QStringLiteral("/image/web_right_btn.png"));
-    m_btnNewTab->setBtnImage(res + QStringLiteral("/image/tab_addNew.png"));
-    m_bgPixmap = QPixmap(res + QStringLiteral("/image/btn_bg.png"));
-    m_tabPixmap = QPixmap(res + QStringLiteral("/image/tab_btn.png"));
+    m_btnLeft->setBtnImage(AppPaths::resource(QStringLiteral("/image/web_left_btn.png")));
+    m_btnRight->setBtnImage(AppPaths::resource(QStringLiteral("/image/web_right_btn.png")));
+    m_btnNewTab->setBtnImage(AppPaths::resource(QStringLiteral("/image/tab_addNew.png")));
+    m_bgPixmap = QPixmap(AppPaths::resource(QStringLiteral("/image/btn_bg.png")));
+    m_tabPixmap = QPixmap(AppPaths::resource(QStringLiteral("/image/tab_btn.png")));
     connect(m_btnLeft, &QPushButton::clicked, this, &OnlineHeadTabWidget::OnBtnLeft);
     connect(m_btnRight, &QPushButton::clicked, this, &OnlineHeadTabWidget::OnBtnRight);
     connect(m_btnNewTab, &QPushButton::clicked, this, &OnlineHeadTabWidget::OnAddNewTab);
@@ -81,11 +82,10 @@ OnlingTabButton* OnlineHeadTabWidget::makeTab(QWidget* page)
     }
     auto* tab = new OnlingTabButton(nullptr);
     m_curTab = tab;
-    const QString res = QOvanUtil::getResourcePath();
-    tab->setButton(res + QStringLiteral("/image/tab_btn.png"), tr("New Tab"), page);
+    tab->setButton(AppPaths::resource(QStringLiteral("/image/tab_btn.png")), tr("New Tab"), page);
     if (auto* web = qobject_cast<OnlineWebWidget*>(page))
         connect(web, &OnlineWebWidget::emitWebTitle, tab, &OnlingTabButton::TitleChange);
-    tab->setbtnCloseImage(res + QStringLiteral("/image/tab_close.png"));
+    tab->setbtnCloseImage(AppPaths::resource(QStringLiteral("/image/tab_close.png")));
     m_tabList.append(tab);
     m_tabBtnLayout->addWidget(tab, 0);
     tab->show();
@@ -231,7 +231,7 @@ void OnlineHeadTabWidget::setBtnWidgetWidth()
     const int W = width();
     const int H = height();
     const int n = m_tabList.size();
-    const int fw = m_tabPixmap.width() / 4;
+    const int fw = SpriteFrames::frameSize(m_tabPixmap.size()).width();
     const int wl = m_btnLeft->width();
     const int wp = m_btnNewTab->width();
 

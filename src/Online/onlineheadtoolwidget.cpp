@@ -1,9 +1,9 @@
 #include "onlineheadtoolwidget.h"
+#include "apppaths.h"
 #include "ui_onlineheadtoolwidget.h"
 
 #include "onlinerules.h"
 #include "qimagebutton.h"
-#include "qovanutil.h"
 
 #include <QClipboard>
 #include <QEvent>
@@ -45,13 +45,12 @@ OnlineHeadToolWidget::OnlineHeadToolWidget(QWidget* parent)
     m_btnCopy = ui->m_btnCopy;
     m_btnGoUrl = ui->m_btnGoUrl;
 
-    const QString res = QOvanUtil::getResourcePath();
-    m_btnHomePage->setBtnImage(res + QStringLiteral("/image/web_btn_home.png"));
-    m_btnPrevPage->setBtnImage(res + QStringLiteral("/image/web_btn_left.png"));
-    m_btnAfterPage->setBtnImage(res + QStringLiteral("/image/web_btn_right.png"));
-    m_btnRefreshPage->setBtnImage(res + QStringLiteral("/image/web_btn_refresh.png"));
-    m_btnCopy->setBtnImage(res + QStringLiteral("/image/btn_copy.png"));
-    m_btnGoUrl->setBtnImage(res + QStringLiteral("/image/btn_next.png"));
+    m_btnHomePage->setBtnImage(AppPaths::resource(QStringLiteral("/image/web_btn_home.png")));
+    m_btnPrevPage->setBtnImage(AppPaths::resource(QStringLiteral("/image/web_btn_left.png")));
+    m_btnAfterPage->setBtnImage(AppPaths::resource(QStringLiteral("/image/web_btn_right.png")));
+    m_btnRefreshPage->setBtnImage(AppPaths::resource(QStringLiteral("/image/web_btn_refresh.png")));
+    m_btnCopy->setBtnImage(AppPaths::resource(QStringLiteral("/image/btn_copy.png")));
+    m_btnGoUrl->setBtnImage(AppPaths::resource(QStringLiteral("/image/btn_next.png")));
 
     connect(m_btnHomePage, &QPushButton::clicked, this, &OnlineHeadToolWidget::OnHomePage);
     connect(m_btnPrevPage, &QPushButton::clicked, this, &OnlineHeadToolWidget::OnPrevPage);

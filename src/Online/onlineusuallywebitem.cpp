@@ -1,4 +1,5 @@
 #include "onlineusuallywebitem.h"
+#include "spriteframes.h"
 #include "ui_onlineusuallywebitem.h"
 
 #include "addnewwebdialog.h"
@@ -397,8 +398,10 @@ void OnlineUsuallyWebItem::paintEvent(QPaintEvent* e)
     if (!m_url.isEmpty() || loading)
         return;
     // The add tile: the add sprite's first frame, or its third on hover.
-    const int fw = m_addPixmap.width() / 4;
-    const int h = m_addPixmap.height();
+    const QRect frame =
+        SpriteFrames::frameRect(m_addPixmap.size(), m_hover ? SpriteFrames::Pressed : SpriteFrames::Normal);
+    const int fw = frame.width();
+    const int h = frame.height();
     p.drawPixmap(band, m_hover ? m_hoverBgPixmap : m_bgPixmap, kBgSource);
-    p.drawPixmap(QRect((w - fw) / 2, (106 - h) / 2, fw, h), m_addPixmap, QRect((m_hover ? 2 : 0) * fw, 0, fw, h));
+    p.drawPixmap(QRect((w - fw) / 2, (106 - h) / 2, fw, h), m_addPixmap, frame);
 }

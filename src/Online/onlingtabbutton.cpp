@@ -1,4 +1,5 @@
 #include "onlingtabbutton.h"
+#include "spriteframes.h"
 
 #include "qimagebutton.h"
 
@@ -33,7 +34,7 @@ void OnlingTabButton::setButton(QString picture, QString caption, QWidget* page)
     m_labCaption->setText(caption);
     m_tabTitle = caption;
     m_webWidget = page;
-    const int frameWidth = m_btnPixmap.width() / 4;
+    const int frameWidth = SpriteFrames::frameSize(m_btnPixmap.size()).width();
     resize(frameWidth, height());
     setMaximumWidth(frameWidth);
     updateGeometry();
@@ -54,12 +55,12 @@ void OnlingTabButton::setbtnCloseImage(QString picture)
 
 QSize OnlingTabButton::sizeHint() const
 {
-    return QSize(m_btnPixmap.width() / 4, 28);
+    return QSize(SpriteFrames::frameSize(m_btnPixmap.size()).width(), 28);
 }
 
 QSize OnlingTabButton::minimumSizeHint() const
 {
-    return QSize(qMin(m_btnPixmap.width() / 4, 24), 28);
+    return QSize(qMin(SpriteFrames::frameSize(m_btnPixmap.size()).width(), 24), 28);
 }
 
 QString OnlingTabButton::getCaption() const
@@ -137,10 +138,11 @@ void OnlingTabButton::paintEvent(QPaintEvent* e)
     Q_UNUSED(e)
     if (m_btnPixmap.isNull())
         return;
-    const int fw = m_btnPixmap.width() / 4;
-    const int k = m_btnState == QlingTabBtnHover ? 1 : m_btnState == QlingTabBtnSelected ? 2 : 0;
+    const int k = m_btnState == QlingTabBtnHover      ? SpriteFrames::Hover
+                  : m_btnState == QlingTabBtnSelected ? SpriteFrames::Pressed
+                                                      : SpriteFrames::Normal;
     QPainter p(this);
-    p.drawPixmap(rect(), m_btnPixmap, QRect(k * fw, 0, fw, m_btnPixmap.height()));
+    p.drawPixmap(rect(), m_btnPixmap, SpriteFrames::frameRect(m_btnPixmap.size(), k));
 }
 
 void OnlingTabButton::resizeEvent(QResizeEvent* e)

@@ -1,11 +1,11 @@
 #include "closetipdialog.h"
+#include "apppaths.h"
 
 #include "ui_closetipdialog.h"
 
 #include "picturecache.h"
 #include "preferences.h"
 #include "qimagebutton.h"
-#include "qovanutil.h"
 
 #include <QPainter>
 #include <QPointer>
@@ -13,7 +13,7 @@
 namespace {
 QString picture(const char* name)
 {
-    return QOvanUtil::getResourcePath() + QOvanUtil::Update() + QLatin1String(name);
+    return AppPaths::resource(QLatin1String(name));
 }
 }
 

@@ -1,16 +1,16 @@
 #include "deletetipdialog.h"
+#include "apppaths.h"
 
 #include "ui_deletetipdialog.h"
 
 #include "preferences.h"
 #include "qimagebutton.h"
 #include "qimagewidget.h"
-#include "qovanutil.h"
 
 namespace {
 QString picture(const char* name)
 {
-    return QOvanUtil::getResourcePath() + QOvanUtil::Update() + QLatin1String(name);
+    return AppPaths::resource(QLatin1String(name));
 }
 const QString kProductName = QStringLiteral("Reelkit");
 }

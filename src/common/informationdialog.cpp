@@ -1,7 +1,7 @@
 #include "informationdialog.h"
+#include "apppaths.h"
 
 #include "qimagebutton.h"
-#include "qovanutil.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -74,7 +74,7 @@ void InformationDialog::setTitelHeight(int height)
 
 bool InformationDialog::SetImageBackgroud(QString name)
 {
-    const QImage image(QOvanUtil::getResourcePath() + QOvanUtil::Update() + name);
+    const QImage image(AppPaths::resource(name));
     if (image.isNull())
         return false;
     m_background = image;
@@ -154,23 +154,22 @@ void InformationDialog::OnBtnOK()
 
 void InformationDialog::mousePressEvent(QMouseEvent* e)
 {
-    m_dragOffset = e->globalPos() - pos();
-    if (e->button() == Qt::LeftButton)
-        m_dragging = true;
+    m_drag.press(e->globalPos(), pos(), e->button() == Qt::LeftButton);
     QDialog::mousePressEvent(e);
 }
 
 void InformationDialog::mouseMoveEvent(QMouseEvent* e)
 {
     // The band along the top edge, whatever the title height.
-    if (m_dragging && m_dragOffset.y() >= 1 && m_dragOffset.y() <= 36)
-        move(e->globalPos() - m_dragOffset);
+    QPoint topLeft;
+    if (m_drag.follow(e->globalPos(), &topLeft))
+        move(topLeft);
     QDialog::mouseMoveEvent(e);
 }
 
 void InformationDialog::mouseReleaseEvent(QMouseEvent* e)
 {
-    m_dragging = false;
+    m_drag.release();
     QDialog::mouseReleaseEvent(e);
 }
 

@@ -1,6 +1,8 @@
 #ifndef INFORMATIONDIALOG_H
 #define INFORMATIONDIALOG_H
 
+#include "framelesschrome.h"
+
 #include <QDialog>
 #include <QImage>
 #include <QPoint>
@@ -63,8 +65,8 @@ protected:
 private:
     QImage m_background;
     QString m_backgroundName;
-    QPoint m_dragOffset;
-    bool m_dragging = false;
+    // Drag-to-move by the band along the top edge.
+    FramelessChrome::WindowDrag m_drag{1, 36};
     int m_titleHeight = 0;
     QImageButton* m_btnOK = nullptr;
     QImageButton* m_btnClose = nullptr;

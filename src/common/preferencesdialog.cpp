@@ -1,4 +1,5 @@
 #include "preferencesdialog.h"
+#include "apppaths.h"
 
 #include "ui_preferencesdialog.h"
 
@@ -6,7 +7,6 @@
 #include "preferences.h"
 #include "qimagebutton.h"
 #include "qimagewidget.h"
-#include "qovanutil.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -16,7 +16,7 @@
 namespace {
 QString picture(const char* name)
 {
-    return QOvanUtil::getResourcePath() + QOvanUtil::Update() + QLatin1String(name);
+    return AppPaths::resource(QLatin1String(name));
 }
 
 // Update interval in days by list entry: Never, Every Day, Every Week, Every Month.

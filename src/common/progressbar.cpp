@@ -46,6 +46,7 @@ qint64 ProgressBar::getMin()
 void ProgressBar::setProgressValue(double fraction)
 {
     m_fraction = fraction;
+    m_fillWidth = fillWidth();
     update();
 }
 
@@ -56,7 +57,14 @@ void ProgressBar::setProgressValue(int value)
         m_fraction = value >= m_max ? 1.0 : 0.0;
     else
         m_fraction = double(qint64(value) - m_min) / double(span);
+    m_fillWidth = fillWidth();
     update();
+}
+
+void ProgressBar::resizeEvent(QResizeEvent* e)
+{
+    m_fillWidth = fillWidth();
+    QWidget::resizeEvent(e);
 }
 
 double ProgressBar::shownFraction() const
@@ -80,7 +88,6 @@ void ProgressBar::paintEvent(QPaintEvent*)
     QPainter p(this);
     const QImage background = PictureCache::image(m_background);
     const QImage fill = PictureCache::image(m_fill);
-    m_fillWidth = fillWidth();
     if (!background.isNull())
         p.drawImage(rect(), background);
     if (!fill.isNull() && m_fillWidth > 0)

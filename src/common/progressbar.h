@@ -32,6 +32,7 @@ public slots:
 
 protected:
     void paintEvent(QPaintEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
 
 private:
     double shownFraction() const;

@@ -1,4 +1,5 @@
 #include "qimagebutton.h"
+#include "spriteframes.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -58,12 +59,9 @@ int defaultPointSize()
 // x = state * frameWidth to the sprite's end, clipped by the widget.
 void drawFrame(QPainter& p, const QImage& sprite, int state, int frameWidth)
 {
-    if (sprite.isNull())
-        return;
-    const int sx = state * frameWidth;
-    if (sx >= sprite.width())
-        return;
-    p.drawImage(QPoint(0, 0), sprite, QRect(sx, 0, sprite.width() - sx, sprite.height()));
+    const QRect source = SpriteFrames::tailFrom(sprite.size(), state, frameWidth);
+    if (!source.isEmpty())
+        p.drawImage(QPoint(0, 0), sprite, source);
 }
 
 } // namespace
@@ -88,7 +86,7 @@ void QImageButton::applySpriteSize()
     if (m_fullImage)
         setFixedSize(m_image.size());
     else
-        setFixedSize(m_image.width() / 4, m_image.height());
+        setFixedSize(SpriteFrames::frameSize(m_image.size()));
 }
 
 bool QImageButton::setBtnImage(QString path)
@@ -295,14 +293,15 @@ void QImageButton::paintEvent(QPaintEvent*)
     }
     case ::POS_STYLE_LOGO_AND_TEXT: {
         const QFontMetrics fm(m_font);
-        const int f = m_logo.width() / 4;
-        const int logoH = m_logo.height();
+        const QRect logoFrame = SpriteFrames::frameRect(m_logo.size(), m_state);
+        const int f = logoFrame.width();
+        const int logoH = logoFrame.height();
         const int t = fm.horizontalAdvance(m_text);
         const int a = fm.ascent() + fm.descent();
         const int x0 = (width() - f - t - m_logoSpacing) / 2;
         const int top = (height() - logoH) / 2;
         if (!m_logo.isNull() && f > 0)
-            p.drawImage(QRect(x0, top, f, logoH), m_logo, QRect(m_state * f, 0, f, logoH));
+            p.drawImage(QRect(x0, top, f, logoH), m_logo, logoFrame);
         p.drawText(QRect(x0 + f + m_logoSpacing, (height() - a) / 2, t, a), 0, m_text);
         break;
     }
@@ -334,7 +333,7 @@ bool QTextImageButton::setBtnImageAndText(QString path, QString countText)
     m_showText = true;
     const bool ok = m_image.width() > 0;
     if (ok) {
-        setFixedSize(m_image.width() / 4, m_image.height());
+        setFixedSize(SpriteFrames::frameSize(m_image.size()));
         if (layout())
             layout()->update();
     } else {

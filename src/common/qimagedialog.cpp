@@ -125,26 +125,24 @@ void QImageDialog::paintEvent(QPaintEvent*)
         QPainter p(this);
         p.drawImage(rect(), m_background);
     }
-    layoutMessage();
 }
 
 void QImageDialog::mousePressEvent(QMouseEvent* e)
 {
-    m_pressOffset = e->globalPos() - pos();
-    if (e->button() == Qt::LeftButton)
-        m_dragArmed = true;
+    m_drag.press(e->globalPos(), pos(), e->button() == Qt::LeftButton);
     QDialog::mousePressEvent(e);
 }
 
 void QImageDialog::mouseReleaseEvent(QMouseEvent* e)
 {
-    m_dragArmed = false;
+    m_drag.release();
     QDialog::mouseReleaseEvent(e);
 }
 
 void QImageDialog::mouseMoveEvent(QMouseEvent* e)
 {
-    if (m_dragArmed && m_dragEnabled && m_pressOffset.y() >= 1 && m_pressOffset.y() <= 36)
-        move(e->globalPos() - m_pressOffset);
+    QPoint topLeft;
+    if (m_dragEnabled && m_drag.follow(e->globalPos(), &topLeft))
+        move(topLeft);
     QDialog::mouseMoveEvent(e);
 }

@@ -1,6 +1,8 @@
 #ifndef QIMAGEDIALOG_H
 #define QIMAGEDIALOG_H
 
+#include "framelesschrome.h"
+
 #include <QDialog>
 #include <QImage>
 #include <QPointer>
@@ -57,8 +59,8 @@ private:
 
     QImage m_background;
     bool m_dragEnabled = true;
-    QPoint m_pressOffset;
-    bool m_dragArmed = false;
+    // Drag-to-move by the band along the top edge.
+    FramelessChrome::WindowDrag m_drag{1, 36};
     QTimer* m_fadeTimer = nullptr;
     QLabel* m_labMessage = nullptr;
     QImageWidget* m_icon = nullptr;

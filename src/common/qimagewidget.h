@@ -19,7 +19,6 @@ public:
     bool GetGrabEnable();
     void SatrtMovie();
     void StopMovie();
-    bool hasImage() const { return !m_image.isNull(); }
 
     // The folder of the running executable with a separator at its end.
     static QString GetApplicationPath();

@@ -1,4 +1,5 @@
 #include "qmessagedlg.h"
+#include "apppaths.h"
 #include "ui_qmessagedlg.h"
 
 #include "qimagebutton.h"
@@ -164,10 +165,10 @@ int QMessageDlg::topHeight() const
 
 void QMessageDlg::LoadBorderImg()
 {
-    m_top = QImage(QStringLiteral("%1%2").arg(m_appPath, QLatin1String(kTopPic)));
-    m_bottom = QImage(QStringLiteral("%1%2").arg(m_appPath, QLatin1String(kBottomPic)));
-    m_lineLeft = QImage(QStringLiteral("%1%2").arg(m_appPath, QLatin1String(kLineLeftPic)));
-    m_lineRight = QImage(QStringLiteral("%1%2").arg(m_appPath, QLatin1String(kLineRightPic)));
+    m_top = QImage(AppPaths::resource(QLatin1String(kTopPic)));
+    m_bottom = QImage(AppPaths::resource(QLatin1String(kBottomPic)));
+    m_lineLeft = QImage(AppPaths::resource(QLatin1String(kLineLeftPic)));
+    m_lineRight = QImage(AppPaths::resource(QLatin1String(kLineRightPic)));
     if (m_top.isNull() || m_bottom.isNull() || m_lineLeft.isNull()) {
         m_baseRect = QRect();
         QMessageBox::information(nullptr, m_title, QStringLiteral("QMessageDlg::LoadBorderImg fail"));
@@ -232,7 +233,7 @@ void QMessageDlg::InitMessageRect()
 
 bool QMessageDlg::loadButton(QWidget* button, const QString& picture)
 {
-    return static_cast<QImageButton*>(button)->setBtnImage(QStringLiteral("%1%2").arg(m_appPath, picture));
+    return static_cast<QImageButton*>(button)->setBtnImage(AppPaths::resource(picture));
 }
 
 void QMessageDlg::InitButton()
@@ -276,7 +277,7 @@ void QMessageDlg::InitIcon()
     default: break;
     }
     if (picture)
-        m_icon = QImage(QStringLiteral("%1%2").arg(m_appPath, QLatin1String(picture)));
+        m_icon = QImage(AppPaths::resource(QLatin1String(picture)));
 }
 
 void QMessageDlg::SetButtonPos()
@@ -309,8 +310,12 @@ void QMessageDlg::showEvent(QShowEvent* e)
     InitButton();
     InitIcon();
     setGeometry(m_boxRect);
-    m_titleRect = QRect(QPoint(30, 7), QPoint(380, 37));
     SetButtonPos();
+    // The icon's place follows the message's, set above.
+    if ((m_style & MSG_STYLE_ICON) && !m_icon.isNull())
+        SetIconRect();
+    else
+        m_iconRect = QRect();
     QDialog::showEvent(e);
 }
 
@@ -359,12 +364,8 @@ void QMessageDlg::DrawTexts(QPainter* p)
     p->setPen(QColor(255, 255, 255));
     p->setFont(m_titleFont);
     p->drawText(QRect(QPoint(0, 7), QPoint(width() - 1, 37)), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, m_title);
-    if ((m_style & MSG_STYLE_ICON) && !m_icon.isNull()) {
-        SetIconRect();
+    if ((m_style & MSG_STYLE_ICON) && !m_icon.isNull() && !m_iconRect.isNull())
         p->drawImage(m_iconRect.topLeft(), m_icon);
-    } else {
-        m_iconRect = QRect();
-    }
 }
 
 void QMessageDlg::DrawBorder(QPainter* p)
@@ -390,19 +391,23 @@ void QMessageDlg::paintEvent(QPaintEvent*)
 
 void QMessageDlg::mousePressEvent(QMouseEvent* e)
 {
-    m_pressOffset = e->globalPos() - pos();
+    m_titleDrag.setBand(0, topHeight() - 1);
+    m_titleDrag.press(e->globalPos(), pos());
     QDialog::mousePressEvent(e);
 }
 
 void QMessageDlg::mouseReleaseEvent(QMouseEvent* e)
 {
+    // The drag stays held: any move with a button down follows the last
+    // press, whichever event (a press or a double click) put the button down.
     QDialog::mouseReleaseEvent(e);
 }
 
 void QMessageDlg::mouseMoveEvent(QMouseEvent* e)
 {
     // Dragged by the title picture only.
-    if (e->buttons() != Qt::NoButton && m_pressOffset.y() >= 0 && m_pressOffset.y() < topHeight())
-        move(e->globalPos() - m_pressOffset);
+    QPoint topLeft;
+    if (e->buttons() != Qt::NoButton && m_titleDrag.follow(e->globalPos(), &topLeft))
+        move(topLeft);
     QDialog::mouseMoveEvent(e);
 }

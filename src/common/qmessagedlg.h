@@ -1,6 +1,8 @@
 #ifndef QMESSAGEDLG_H
 #define QMESSAGEDLG_H
 
+#include "framelesschrome.h"
+
 #include <QDialog>
 #include <QFont>
 #include <QImage>
@@ -46,10 +48,10 @@ public:
     QString title() const { return m_title; }
     QString message() const { return m_message; }
     unsigned int messageStyle() const { return m_style; }
-    // Where the icon was last drawn, and the icon picture (null without one).
+    // Where the icon is drawn (null without one), and the icon picture (null
+    // without one).
     QRect iconRect() const { return m_iconRect; }
     QImage iconImage() const { return m_icon; }
-    QRect titleBand() const { return m_titleRect; }
 
     // The text whose one-line width sets the box width: the whole message
     // without a line feed; otherwise its first L + n + 4 characters, n being
@@ -88,11 +90,11 @@ private:
     int topHeight() const;
 
     Ui::QMessageDlg* ui;
-    QPoint m_pressOffset;
+    // Dragged by the title picture: the press offset is kept here.
+    FramelessChrome::WindowDrag m_titleDrag;
     QString m_appPath;
     QString m_title;
     QString m_message;
-    QRect m_titleRect;
     QRect m_messageRect;
     QFont m_titleFont;
     QImage m_icon;

@@ -64,12 +64,20 @@ bool QPreviewImageCtrl::LoadPreviewImage(QString path)
     } else {
         m_frame = QPixmap(path);
     }
+    followFrameSize();
     return !m_frame.isNull();
 }
 
 void QPreviewImageCtrl::SetShowStyle(tagPreviewImageStyle style)
 {
     m_style = style;
+    followFrameSize();
+}
+
+void QPreviewImageCtrl::followFrameSize()
+{
+    if (m_style == PREVIEW_STYLE_NATURAL && !m_frame.isNull())
+        resize(m_frame.size());
 }
 
 void QPreviewImageCtrl::SetEnableDynamic(bool enable)
@@ -86,37 +94,34 @@ bool QPreviewImageCtrl::GetEffective()
 
 void QPreviewImageCtrl::GetDrawRect(QRect& rect)
 {
+    if (m_style == PREVIEW_STYLE_NATURAL)
+        resize(m_frame.width(), m_frame.height());
+    rect = drawRect();
+}
+
+QRect QPreviewImageCtrl::drawRect() const
+{
     const int w = m_frame.width();
     const int h = m_frame.height();
-    if (m_style == PREVIEW_STYLE_NATURAL) {
-        resize(w, h);
-        rect = QRect(0, 0, width(), height());
-        return;
-    }
-    if (m_style != PREVIEW_STYLE_FIT) {
-        rect = QRect(0, 0, width(), height());
-        return;
-    }
-    if (w == 0 || h == 0) {
-        rect = QRect();
-        return;
-    }
+    if (m_style != PREVIEW_STYLE_FIT)
+        return QRect(0, 0, width(), height());
+    if (w == 0 || h == 0)
+        return QRect();
     const int W = width();
     const int H = height();
     if (double(h) * W / (double(w) * H) >= 1.0) {
         const int fitWidth = int(qint64(w) * H / h);
-        rect = QRect((W - fitWidth) / 2, 0, fitWidth, H);
-    } else {
-        const int fitHeight = int(qint64(h) * W / w);
-        rect = QRect(0, (H - fitHeight) / 2, W, fitHeight);
+        return QRect((W - fitWidth) / 2, 0, fitWidth, H);
     }
+    const int fitHeight = int(qint64(h) * W / w);
+    return QRect(0, (H - fitHeight) / 2, W, fitHeight);
 }
 
 void QPreviewImageCtrl::paintEvent(QPaintEvent*)
 {
     if (!m_frame.isNull()) {
-        QRect target;
-        GetDrawRect(target);
+        // The natural style's size follows the frame where the frame changes.
+        const QRect target = drawRect();
         if (!target.isEmpty()) {
             QPainter p(this);
             p.drawPixmap(target, m_frame);
@@ -139,5 +144,6 @@ void QPreviewImageCtrl::OnTimer()
     if ((count > 0 && m_movie->currentFrameNumber() >= count - 1) || !m_movie->jumpToNextFrame())
         m_movie->jumpToFrame(0);
     m_frame = m_movie->currentPixmap();
+    followFrameSize();
     repaint();
 }

@@ -32,7 +32,8 @@ public:
     void SetEnableDynamic(bool enable);
     // Whether a picture with a size is loaded.
     bool GetEffective();
-    // Where the picture goes; an empty rectangle when it has no size (fit style).
+    // Where the picture goes; an empty rectangle when it has no size (fit
+    // style). The natural style first gives the widget the frame's size.
     void GetDrawRect(QRect& rect);
 
     QString imagePath() const { return m_path; }
@@ -50,6 +51,11 @@ private slots:
     void OnTimer();
 
 private:
+    // The natural style: the widget takes the frame's size.
+    void followFrameSize();
+    // GetDrawRect() for the current size.
+    QRect drawRect() const;
+
     QPixmap m_frame;
     QString m_path;
     QTimer m_timer;

@@ -1,4 +1,5 @@
 #include "qsliderctrl.h"
+#include "spriteframes.h"
 
 #include <QDebug>
 #include <QMouseEvent>
@@ -21,7 +22,7 @@ bool QSliderCtrlBtn::setBtnImage(QString path)
     if (image.isNull())
         return false;
     m_image = image;
-    resize(m_image.width() / 4, m_image.height());
+    resize(SpriteFrames::frameSize(m_image.size()));
     update();
     return true;
 }
@@ -114,14 +115,13 @@ void QSliderCtrlBtn::paintEvent(QPaintEvent*)
     if (m_image.isNull())
         return;
     QPainter p(this);
-    const int k = (m_state >= 0 && m_state <= 3) ? m_state : 0;
     if (width() == 0) {
         p.drawImage(0, 0, m_image);
         return;
     }
-    const int sx = k * width();
-    if (sx < m_image.width())
-        p.drawImage(QPoint(0, 0), m_image, QRect(sx, 0, m_image.width() - sx, m_image.height()));
+    const QRect source = SpriteFrames::tailFrom(m_image.size(), m_state, width());
+    if (!source.isEmpty())
+        p.drawImage(QPoint(0, 0), m_image, source);
 }
 
 // ------------------------------------------------------------------ qSliderCtrl

@@ -1,9 +1,9 @@
 #include "qwindowtitle.h"
+#include "apppaths.h"
 
 #include "ui_qwindowtitle.h"
 
 #include "qimagebutton.h"
-#include "qovanutil.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -11,7 +11,7 @@
 namespace {
 QString picture(const char* name)
 {
-    return QOvanUtil::getResourcePath() + QOvanUtil::Update() + QLatin1String(name);
+    return AppPaths::resource(QLatin1String(name));
 }
 }
 
@@ -97,10 +97,7 @@ void QWindowTitle::OnbtnAbout()
 
 void QWindowTitle::mousePressEvent(QMouseEvent* e)
 {
-    m_drag = true;
-    const QPoint corner = mapToGlobal(QPoint(0, 0));
-    m_pressX = e->globalPos().x() - corner.x();
-    m_pressY = e->globalPos().y() - corner.y();
+    m_drag.press(e->globalPos(), mapToGlobal(QPoint(0, 0)));
     e->accept();
 }
 
@@ -108,13 +105,14 @@ void QWindowTitle::mouseMoveEvent(QMouseEvent* e)
 {
     // The base leaves the event unaccepted, so the parent sees it too.
     QWidget::mouseMoveEvent(e);
-    if (m_drag)
-        emit emitMove(e->globalPos().x() - m_pressX, e->globalPos().y() - m_pressY);
+    QPoint topLeft;
+    if (m_drag.follow(e->globalPos(), &topLeft))
+        emit emitMove(topLeft.x(), topLeft.y());
 }
 
 void QWindowTitle::mouseReleaseEvent(QMouseEvent* e)
 {
-    m_drag = false;
+    m_drag.release();
     QWidget::mouseReleaseEvent(e);
 }
 

@@ -1,6 +1,8 @@
 #ifndef QWINDOWTITLE_H
 #define QWINDOWTITLE_H
 
+#include "framelesschrome.h"
+
 #include <QImage>
 #include <QWidget>
 
@@ -29,7 +31,7 @@ public:
     void setBtnAboutHidden();
     void setBtnSetHidden();
 
-    bool isDragging() const { return m_drag; }
+    bool isDragging() const { return m_drag.isHeld(); }
 
 signals:
     void emitOnbtnClose();
@@ -59,9 +61,8 @@ private:
     QImage m_background;
     QImage m_barImage;
     QImage m_lineImage;
-    bool m_drag = false;
-    int m_pressX = -1;
-    int m_pressY = -1;
+    // The press offset from the bar's top-left and whether a press is held.
+    FramelessChrome::WindowDrag m_drag;
 };
 
 #endif

@@ -1,4 +1,5 @@
 #include "timagestatewidget.h"
+#include "spriteframes.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -63,7 +64,6 @@ void TImageStateWidget::paintEvent(QPaintEvent*)
     if (m_sprite.isNull())
         return;
     // One frame exactly: a frame wider by one column would show a sliver of the next.
-    const int q = m_sprite.width() / 4;
     QPainter p(this);
-    p.drawPixmap(rect(), m_sprite, QRect(m_state * q, 0, q, m_sprite.height()));
+    p.drawPixmap(rect(), m_sprite, SpriteFrames::frameRect(m_sprite.size(), m_state));
 }

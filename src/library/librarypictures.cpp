@@ -1,8 +1,8 @@
 #include "librarypictures.h"
 
 #include "apppaths.h"
-
-#include <QHash>
+#include "picturecache.h"
+#include "spriteframes.h"
 
 namespace LibraryPictures {
 
@@ -13,22 +13,12 @@ QPixmap get(const QString& relative)
 
 QPixmap load(const QString& path)
 {
-    static QHash<QString, QPixmap> cache;
-    const auto it = cache.constFind(path);
-    if (it != cache.constEnd())
-        return it.value();
-    QPixmap pixmap(path);
-    if (!pixmap.isNull())
-        cache.insert(path, pixmap);
-    return pixmap;
+    return PictureCache::pixmap(path);
 }
 
 QRect spriteFrame(const QPixmap& sprite, int k)
 {
-    if (k < 0 || k > 3)
-        k = 0;
-    const int q = sprite.width() / 4;
-    return QRect(k * q, 0, q, sprite.height());
+    return SpriteFrames::frameRect(sprite.size(), k);
 }
 
 } // namespace LibraryPictures

@@ -5,13 +5,13 @@
 #include <QRect>
 #include <QString>
 
-// The pictures of the library pages, the format chooser and their rows: each
-// file is decoded once per run and shared by every widget that shows it.
-// GUI thread only.
+// The pictures of the library pages, the format chooser and their rows, from
+// the widget kit's picture cache (decoded once, shared by every widget that
+// shows them) and its sprite frames. GUI thread only.
 namespace LibraryPictures {
 
 // The picture at the resources folder + a relative path such as image/a.png; a null
-// pixmap when it cannot be read (then asked again on the next call).
+// pixmap when it cannot be read.
 QPixmap get(const QString& relative);
 // The same for a full path.
 QPixmap load(const QString& path);

@@ -258,9 +258,22 @@ void PlayBtnWidget::placeControls()
     ui->m_btnCloseList->move(W - 70, 23);
 }
 
+void PlayBtnWidget::resizeEvent(QResizeEvent* e)
+{
+    QWidget::resizeEvent(e);
+    placeControls();
+}
+
+bool PlayBtnWidget::event(QEvent* e)
+{
+    const bool handled = QWidget::event(e);
+    if (e->type() == QEvent::LayoutRequest)
+        placeControls();
+    return handled;
+}
+
 void PlayBtnWidget::paintEvent(QPaintEvent*)
 {
-    placeControls();
     QPainter p(this);
     if (!m_background.isNull())
         p.drawPixmap(rect(), m_background);

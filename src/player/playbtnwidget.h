@@ -70,6 +70,10 @@ public slots:
 protected:
     void enterEvent(QEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
+    // The controls outside the form's layout are placed after every resize
+    // and after every pass of the layout (which moves the volume button).
+    void resizeEvent(QResizeEvent* e) override;
+    bool event(QEvent* e) override;
 
 private:
     void placeControls();

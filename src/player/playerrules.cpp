@@ -1,5 +1,6 @@
 #include "playerrules.h"
 
+#include "framelesschrome.h"
 #include "mediaclock.h"
 
 #include <QtGlobal>
@@ -90,74 +91,34 @@ QSize planarTextureSize(uint height, uint stride0, uint stride1, uint stride2)
     return QSize(qMax(128, powceil(int(wide))), qMax(128, powceil(int(height))));
 }
 
+namespace {
+
+// The player window's chrome: 3-pixel bands, the side bands stopping five
+// rows above the bottom row.
+FramelessChrome::Bands frameBands()
+{
+    FramelessChrome::Bands bands;
+    bands.width = 3;
+    bands.sideBottomGap = 5;
+    return bands;
+}
+
+} // namespace
+
 int resizeZone(const QRect& win, const QPoint& g, QPoint* offset)
 {
-    const int L = win.left(), R = win.right(), T = win.top(), B = win.bottom();
-    const int x = g.x(), y = g.y();
-    const bool leftBand = L <= x && x <= L + 2;
-    const bool rightBand = R - 2 <= x && x <= R;
-    const bool topBand = T <= y && y <= T + 2;
-    const bool bottomBand = B - 2 <= y && y <= B;
-    const bool midRows = T + 2 < y && y < B - 4;
-    const bool midColumns = L + 2 < x && x < R - 2;
-    // The offsets are the pointer's distance inside the grabbed edge, so the
-    // edge keeps that distance while it follows the pointer.
-    if (leftBand && midRows) {
-        *offset = QPoint(x - L, 0);
-        return 1;
-    }
-    if (leftBand && topBand) {
-        *offset = QPoint(x - L, y - T);
-        return 2;
-    }
-    if (topBand && midColumns) {
-        *offset = QPoint(0, y - T);
-        return 3;
-    }
-    if (rightBand && topBand) {
-        *offset = QPoint(R - x, y - T);
-        return 4;
-    }
-    if (rightBand && midRows) {
-        *offset = QPoint(R - x, 0);
-        return 5;
-    }
-    if (rightBand && bottomBand) {
-        *offset = QPoint(R - x, B - y);
-        return 6;
-    }
-    if (bottomBand && midColumns) {
-        *offset = QPoint(0, B - y);
-        return 7;
-    }
-    if (leftBand && bottomBand) {
-        *offset = QPoint(x - L, B - y);
-        return 8;
-    }
-    *offset = QPoint();
-    return 0;
+    return FramelessChrome::zoneAt(win.size(), g - win.topLeft(), frameBands(), offset);
 }
 
 QRect resizeStep(int zone, const QRect& win, const QPoint& g, const QPoint& off, const QSize& minimum,
                  int desktopWidth, int availableHeight)
 {
-    int L = win.left(), R = win.right(), T = win.top(), B = win.bottom();
-    const int l = g.x() - off.x(), t = g.y() - off.y();
-    const int r = g.x() + off.x(), b = g.y() + off.y();
-    const bool grabsLeft = zone == 1 || zone == 2 || zone == 8;
-    const bool grabsRight = zone == 4 || zone == 5 || zone == 6;
-    const bool grabsTop = zone == 2 || zone == 3 || zone == 4;
-    const bool grabsBottom = zone == 6 || zone == 7 || zone == 8;
-    const int oldR = R, oldL = L, oldB = B, oldT = T;
-    if (grabsLeft && oldR - l > minimum.width() && (zone == 8 || oldR - l < desktopWidth - 4))
-        L = l;
-    if (grabsRight && r - oldL > minimum.width() && r - oldL < desktopWidth - 4)
-        R = r;
-    if (grabsTop && oldB - t > minimum.height() && oldB - t < availableHeight)
-        T = t;
-    if (grabsBottom && b - oldT > minimum.height() && b - oldT < availableHeight)
-        B = b;
-    return QRect(QPoint(L, T), QPoint(R, B));
+    FramelessChrome::Limits limits;
+    limits.minimum = minimum;
+    limits.maximum = QSize(desktopWidth - 4, availableHeight);
+    limits.bottomLeftIgnoresMaxWidth = true;
+    const QRect next = FramelessChrome::resized(win, zone, g, off, limits);
+    return next.isNull() ? win : next;
 }
 
 QRect videoWindowGeometry(int videoWidth, int videoHeight, int listWidth, int desktopWidth,

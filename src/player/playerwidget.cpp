@@ -5,6 +5,7 @@
 #include "apppaths.h"
 #include "csingleuserlog.h"
 #include "enginepicture.h"
+#include "framelesschrome.h"
 #include "playerrules.h"
 #include "playlistwidget.h"
 #include "preferences.h"
@@ -24,6 +25,8 @@
 #include <QPainter>
 #include <QScreen>
 #include <QTimer>
+
+#include <limits>
 
 PlayerWidget* PlayerWidget::s_playerWidget = nullptr;
 bool PlayerWidget::s_resizeVideo = true;
@@ -51,21 +54,6 @@ QRect availableGeometry()
     return screen ? screen->availableGeometry() : QRect(0, 0, 1600, 1000);
 }
 
-Qt::CursorShape zoneCursor(int zone)
-{
-    switch (zone) {
-    case 1:
-    case 5: return Qt::SizeHorCursor;
-    case 3:
-    case 7: return Qt::SizeVerCursor;
-    case 2:
-    case 6: return Qt::SizeFDiagCursor;
-    case 4:
-    case 8: return Qt::SizeBDiagCursor;
-    default: return Qt::ArrowCursor;
-    }
-}
-
 } // namespace
 
 PlayerWidget* PlayerWidget::GetPlayer()
@@ -78,6 +66,7 @@ PlayerWidget* PlayerWidget::GetPlayer()
 PlayerWidget::PlayerWidget(QWidget* parent)
     : QWidget(parent)
     , ui(new Ui::PlayerWidget)
+    , m_drag(1, std::numeric_limits<int>::max()) // any row below the top edge
 {
     ui->setupUi(this);
     setObjectName(QStringLiteral("PlayerWidget"));
@@ -627,16 +616,13 @@ void PlayerWidget::keyPressEvent(QKeyEvent* e)
 
 void PlayerWidget::mousePressEvent(QMouseEvent* e)
 {
-    const QPoint g = e->globalPos();
-    m_pressOffset = g - geometry().topLeft();
-    if (e->button() == Qt::LeftButton)
-        m_pressed = true;
+    m_drag.press(e->globalPos(), geometry().topLeft(), e->button() == Qt::LeftButton);
     QWidget::mousePressEvent(e);
 }
 
 void PlayerWidget::mouseReleaseEvent(QMouseEvent* e)
 {
-    m_pressed = false;
+    m_drag.release();
     QWidget::mouseReleaseEvent(e);
 }
 
@@ -649,9 +635,9 @@ void PlayerWidget::mouseMoveEvent(QMouseEvent* e)
 {
     QWidget::mouseMoveEvent(e);
     const QPoint g = e->globalPos();
-    if (!m_pressed && !m_maximized) {
+    if (!m_drag.isHeld() && !m_maximized) {
         m_cursorState = PlayerRules::resizeZone(geometry(), g, &m_edgeOffset);
-        setCursor(zoneCursor(m_cursorState));
+        setCursor(FramelessChrome::cursorFor(m_cursorState));
     } else if (m_cursorState != 0) {
         // Every second move event resizes.
         const int before = m_moveCount++;
@@ -664,8 +650,9 @@ void PlayerWidget::mouseMoveEvent(QMouseEvent* e)
         update();
         return;
     }
-    if (m_pressed && m_pressOffset.y() > 0 && !m_maximized)
-        move(g - m_pressOffset);
+    QPoint topLeft;
+    if (!m_maximized && m_drag.follow(g, &topLeft))
+        move(topLeft);
 }
 
 void PlayerWidget::PlaceChildren()
@@ -685,7 +672,6 @@ void PlayerWidget::resizeEvent(QResizeEvent* e)
 
 void PlayerWidget::paintEvent(QPaintEvent*)
 {
-    PlaceChildren();
     QPainter p(this);
     const int barHeight = ui->m_playBtnWidget->height();
     if (!m_topPixmap.isNull())

@@ -1,6 +1,8 @@
 #ifndef PLAYERWIDGET_H
 #define PLAYERWIDGET_H
 
+#include "framelesschrome.h"
+
 #include <QPixmap>
 #include <QPoint>
 #include <QRect>
@@ -45,6 +47,10 @@ public:
     int volume() const { return m_volume; }
     bool isFullWindow() const { return m_maximized; }
     int cursorState() const { return m_cursorState; }
+    // The pointer's offset from the window's top-left at the last press, and
+    // whether a left press is held (the window's drag keeps both).
+    QPoint pressOffset() const { return m_drag.pressOffset(); }
+    bool isPressed() const { return m_drag.isHeld(); }
     QTimer* progressTimer() const { return m_progressTimer; }
     QTimer* frameTimer() const { return m_frameTimer; }
     Ui::PlayerWidget* form() const { return ui; }
@@ -108,10 +114,10 @@ private:
     int m_cursorState = 0;
     QRect m_normalGeometry;
     QPoint m_edgeOffset;
-    QPoint m_pressOffset;
     QPixmap m_topPixmap;
     QPixmap m_bottomPixmap;
-    bool m_pressed = false;
+    // Drag-to-move: the press offset and whether a left press is held.
+    FramelessChrome::WindowDrag m_drag;
     bool m_maximized = false;
     bool m_muted = false;
     int m_volume = 50;

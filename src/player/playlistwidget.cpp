@@ -1,4 +1,5 @@
 #include "playlistwidget.h"
+#include "spriteframes.h"
 #include "ui_playervideobar.h"
 #include "ui_playlistwidget.h"
 
@@ -158,10 +159,8 @@ void PlayerVideobar::paintEvent(QPaintEvent*)
         p.drawImage(thumb, m_videoImage);
     else if (!m_placeholder.isNull())
         p.drawPixmap(thumb, m_placeholder);
-    if (!m_statePixmap.isNull()) {
-        const int q = m_statePixmap.width() / 4;
-        p.drawPixmap(rect(), m_statePixmap, QRect(m_widgetState * q, 0, q, m_statePixmap.height()));
-    }
+    if (!m_statePixmap.isNull())
+        p.drawPixmap(rect(), m_statePixmap, SpriteFrames::frameRect(m_statePixmap.size(), m_widgetState));
 }
 
 void PlayerVideobar::resizeEvent(QResizeEvent* e)

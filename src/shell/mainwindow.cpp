@@ -30,6 +30,8 @@
 #include <QWebSettings>
 #include <QWindow>
 
+#include <limits>
+
 bool closeOk = false;
 
 int MainWindow::s_trayOverride = -1;
@@ -59,6 +61,7 @@ void openPage(const QString& address)
 MainWindow::MainWindow(QWidget* parent)
     : QMainWindow(parent)
     , ui(new Ui::MainWindow)
+    , m_titleDrag(std::numeric_limits<int>::min(), kMoveBand)
 {
     ui->setupUi(this);
     setWindowTitle(QStringLiteral("Reelkit"));
@@ -487,115 +490,42 @@ void MainWindow::paintEvent(QPaintEvent*)
 
 // ---- moving and resizing ---------------------------------------------------------
 
+FramelessChrome::Bands MainWindow::frameBands()
+{
+    FramelessChrome::Bands bands;
+    bands.width = kZoneBand;
+    bands.sideBottomGap = kZoneBand;
+    return bands;
+}
+
+FramelessChrome::Limits MainWindow::frameLimits(const QSize& minimum)
+{
+    FramelessChrome::Limits limits;
+    limits.minimum = minimum;
+    limits.bottomAlwaysFollows = true;
+    return limits;
+}
+
 MainWindow::CursorAndState MainWindow::zoneAt(const QSize& size, const QPoint& pos, int* dx, int* dy)
 {
-    const int w = size.width();
-    const int h = size.height();
-    const int x = pos.x();
-    const int y = pos.y();
-    const bool left = x >= 0 && x < kZoneBand;
-    const bool right = x >= w - kZoneBand && x <= w - 1;
-    const bool top = y >= 0 && y < kZoneBand;
-    const bool bottom = y >= h - kZoneBand && y <= h - 1;
-    const bool midX = x >= kZoneBand && x <= w - kZoneBand - 1;
-    const bool midY = y >= kZoneBand && y <= h - kZoneBand - 1;
-
-    CursorAndState zone = CURSOR_NONE;
-    if (left && top)
-        zone = CURSOR_TOP_LEFT;
-    else if (right && top)
-        zone = CURSOR_TOP_RIGHT;
-    else if (right && bottom)
-        zone = CURSOR_BOTTOM_RIGHT;
-    else if (left && bottom)
-        zone = CURSOR_BOTTOM_LEFT;
-    else if (left && midY)
-        zone = CURSOR_LEFT;
-    else if (right && midY)
-        zone = CURSOR_RIGHT;
-    else if (top && midX)
-        zone = CURSOR_TOP;
-    else if (bottom && midX)
-        zone = CURSOR_BOTTOM;
-
-    int distX = 0;
-    int distY = 0;
-    if (left)
-        distX = x;
-    else if (right)
-        distX = w - 1 - x;
-    if (top)
-        distY = y;
-    else if (bottom)
-        distY = h - 1 - y;
+    QPoint offset;
+    const auto zone = CursorAndState(FramelessChrome::zoneAt(size, pos, frameBands(), &offset));
     if (dx)
-        *dx = zone == CURSOR_NONE ? 0 : distX;
+        *dx = offset.x();
     if (dy)
-        *dy = zone == CURSOR_NONE ? 0 : distY;
+        *dy = offset.y();
     return zone;
 }
 
 Qt::CursorShape MainWindow::cursorOf(CursorAndState zone)
 {
-    switch (zone) {
-    case CURSOR_LEFT:
-    case CURSOR_RIGHT:
-        return Qt::SizeHorCursor;
-    case CURSOR_TOP:
-    case CURSOR_BOTTOM:
-        return Qt::SizeVerCursor;
-    case CURSOR_TOP_LEFT:
-    case CURSOR_BOTTOM_RIGHT:
-        return Qt::SizeFDiagCursor;
-    case CURSOR_TOP_RIGHT:
-    case CURSOR_BOTTOM_LEFT:
-        return Qt::SizeBDiagCursor;
-    default:
-        return Qt::ArrowCursor;
-    }
+    return FramelessChrome::cursorFor(zone);
 }
 
 QRect MainWindow::resizedGeometry(const QRect& current, CursorAndState zone, const QPoint& pointer, int dx, int dy,
                                   const QSize& minimum)
 {
-    bool moveLeft = false, moveRight = false, moveTop = false, moveBottom = false;
-    switch (zone) {
-    case CURSOR_LEFT: moveLeft = true; break;
-    case CURSOR_TOP_LEFT: moveLeft = moveTop = true; break;
-    case CURSOR_TOP: moveTop = true; break;
-    case CURSOR_TOP_RIGHT: moveTop = moveRight = true; break;
-    case CURSOR_RIGHT: moveRight = true; break;
-    case CURSOR_BOTTOM_RIGHT: moveBottom = moveRight = true; break;
-    case CURSOR_BOTTOM: moveBottom = true; break;
-    case CURSOR_BOTTOM_LEFT: moveBottom = moveLeft = true; break;
-    default:
-        return QRect();
-    }
-    QRect r = current;
-    if (moveLeft) {
-        QRect candidate = r;
-        candidate.setLeft(pointer.x() - dx);
-        if (candidate.width() - 1 > minimum.width())
-            r = candidate;
-    }
-    if (moveRight) {
-        QRect candidate = r;
-        candidate.setRight(pointer.x() + dx);
-        if (candidate.width() - 1 > minimum.width())
-            r = candidate;
-    }
-    if (moveTop) {
-        QRect candidate = r;
-        candidate.setTop(pointer.y() - dy);
-        if (candidate.height() - 1 > minimum.height())
-            r = candidate;
-    }
-    if (moveBottom) {
-        r.setBottom(pointer.y() + dy);
-        if (r.height() < minimum.height())
-            r.setHeight(minimum.height());
-    }
-    return r;
+    return FramelessChrome::resized(current, zone, pointer, QPoint(dx, dy), frameLimits(minimum));
 }
 
 void MainWindow::setCursorAndState(const QPoint& pos)
@@ -616,21 +546,20 @@ void MainWindow::setFrameGeomtry(const QPoint& globalPos)
 
 void MainWindow::mousePressEvent(QMouseEvent* event)
 {
-    m_pressOffset = event->globalPos() - frameGeometry().topLeft();
-    m_mousePressed = true;
+    m_titleDrag.press(event->globalPos(), frameGeometry().topLeft());
     QMainWindow::mousePressEvent(event);
 }
 
 void MainWindow::mouseReleaseEvent(QMouseEvent* event)
 {
-    m_mousePressed = false;
+    m_titleDrag.release();
     m_cursorState = CURSOR_NONE;
     QMainWindow::mouseReleaseEvent(event);
 }
 
 void MainWindow::mouseMoveEvent(QMouseEvent* event)
 {
-    if (!m_mousePressed) {
+    if (!m_titleDrag.isHeld()) {
         if (!m_isMaximized)
             setCursorAndState(event->pos());
         QMainWindow::mouseMoveEvent(event);
@@ -640,9 +569,10 @@ void MainWindow::mouseMoveEvent(QMouseEvent* event)
         setFrameGeomtry(event->globalPos());
         return;
     }
-    if (m_cursorState == CURSOR_NONE && event->buttons() == Qt::LeftButton && m_pressOffset.y() <= kMoveBand
-        && !m_isMaximized)
-        move(event->globalPos() - m_pressOffset);
+    QPoint topLeft;
+    if (m_cursorState == CURSOR_NONE && event->buttons() == Qt::LeftButton && !m_isMaximized
+        && m_titleDrag.follow(event->globalPos(), &topLeft))
+        move(topLeft);
     QMainWindow::mouseMoveEvent(event);
 }
 

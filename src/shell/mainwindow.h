@@ -5,6 +5,8 @@
 #ifndef REELKIT_MAINWINDOW_H
 #define REELKIT_MAINWINDOW_H
 
+#include "framelesschrome.h"
+
 #include <QMainWindow>
 #include <QPointer>
 #include <QSystemTrayIcon>
@@ -42,6 +44,10 @@ public:
     explicit MainWindow(QWidget* parent = nullptr);
     ~MainWindow() override;
 
+    // The window's chrome for FramelessChrome: 5-pixel bands all round, the
+    // minimum size as the only limit, the bottom edge always following.
+    static FramelessChrome::Bands frameBands();
+    static FramelessChrome::Limits frameLimits(const QSize& minimum);
     // The zone under a pointer at pos (window coordinates) of a window of that
     // size, with the pointer's distances to the zone's vertical (dx) and
     // horizontal (dy) edge.
@@ -68,7 +74,10 @@ public:
     bool hasFinished() const { return m_closed; }
     // The session or the system is ending the program (see endSession()).
     bool isEndingSession() const { return m_sessionEnding; }
-    bool isMaximizedByButton() const { return m_isMaximized; }
+    // The pointer's offset from the window's top-left at the last press, and
+    // whether a press is held (the title band's drag keeps both).
+    QPoint pressOffset() const { return m_titleDrag.pressOffset(); }
+    bool isMousePressed() const { return m_titleDrag.isHeld(); }
 
     // Whether hiding into the tray leaves a way back: a system tray is there
     // and shows our icon.
@@ -155,9 +164,10 @@ private:
     int m_resizeDx = 0;
     int m_resizeDy = 0;
     bool m_isMaximized = false;
-    QPoint m_pressOffset;
     QRect m_normalGeometry;
-    bool m_mousePressed = false;
+    // Drag-to-move by the title band: the press offset and whether the press
+    // is held.
+    FramelessChrome::WindowDrag m_titleDrag;
     MainSelectWidget* m_mainSelectWidget = nullptr;
     CloseTipDialog* m_closeTipDialog = nullptr;
     // Between the switchboard accepting the exit and the end of the shutdown.

@@ -1,4 +1,5 @@
 #include "videoprogressbar.h"
+#include "spriteframes.h"
 #include "apppaths.h"
 #include "ui_videoprogressbar.h"
 
@@ -297,15 +298,14 @@ void VideoProgressBar::paintEvent(QPaintEvent*)
                                                              : imagePath("/image/small_Videoprogress_bg.png"));
     if (sprite.isNull())
         return;
-    const int q = sprite.width() / 4;
-    int k = 0;
+    int k = SpriteFrames::Normal;
     if (m_mouseState == PRO_MOUSE_HOVER)
-        k = 1;
+        k = SpriteFrames::Hover;
     else if (m_mouseState == PRO_MOUSE_PRESSED)
-        k = 2;
+        k = SpriteFrames::Pressed;
     QPainter p(this);
-    // Exactly one frame: q columns from k * q.
-    p.drawImage(QRect(0, 0, width(), height()), sprite, QRect(k * q, 0, q, sprite.height()));
+    // Exactly one frame.
+    p.drawImage(QRect(0, 0, width(), height()), sprite, SpriteFrames::frameRect(sprite.size(), k));
 }
 
 void VideoProgressBar::mousePressEvent(QMouseEvent* event)
