@@ -6,6 +6,7 @@
 #include "downloadnaming.h"
 #include "downloadtask.h"
 #include "mediafixtures.h"
+#include "paddedvideo.h"
 #include "nginxserver.h"
 #include "preferences.h"
 #include "sitecredentials.h"
@@ -88,7 +89,8 @@ void DownloadTaskTest::initTestCase()
     QVERIFY2(m_server.start(QStringLiteral("location /headless/ { if ($request_method = HEAD) { return 404; }"
                                            " rewrite ^/headless/(.*)$ /$1 break; }")),
              qPrintable(m_server.errorText()));
-    m_clip = MediaFixtures::patternBytes(234567, 3);
+    m_clip = paddedVideo(234567, 3);
+    QVERIFY(!m_clip.isEmpty());
     QVERIFY(m_server.writeFile(QStringLiteral("clip.mp4"), m_clip));
     // Pieces that the site offers but that cannot be joined.
     QVERIFY(m_server.writeFile(QStringLiteral("hls/list.m3u8"),

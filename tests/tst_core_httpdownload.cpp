@@ -147,9 +147,11 @@ void HttpDownloadTest::pieceList_data()
     QTest::addColumn<QStringList>("files");
     QTest::addColumn<QStringList>("urls");
 
-    QTest::newRow("address only: straight into the output")
+    // A whole file is fetched into its first piece file, never into the
+    // output's name, where somebody else's file may stand meanwhile.
+    QTest::newRow("address only: one piece file beside the output")
         << "http://h/v.mp4" << QStringList() << "/d/My.Clip.mp4"
-        << QStringList{"/d/My.Clip.mp4"} << QStringList{"http://h/v.mp4"};
+        << QStringList{"/d/My.Clip_1.mp4"} << QStringList{"http://h/v.mp4"};
     QTest::newRow("three segments")
         << "" << QStringList{"http://h/1", "http://h/2", "http://h/3"} << "/d/My.Clip.mp4"
         << QStringList{"/d/My.Clip_1.mp4", "/d/My.Clip_2.mp4", "/d/My.Clip_3.mp4"}

@@ -111,8 +111,9 @@ void DownloadingPageTest::initTestCase()
 {
     QVERIFY2(m_server.start(QStringLiteral("location /medium/ { limit_rate 1m; rewrite ^/medium/(.*)$ /$1 break; }")),
              qPrintable(m_server.errorText()));
-    m_clip = MediaFixtures::patternBytes(kClipSize, 3);
-    m_big = MediaFixtures::patternBytes(kBigSize, 5);
+    m_clip = paddedVideo(kClipSize, 3);
+    m_big = paddedVideo(kBigSize, 5);
+    QVERIFY(!m_clip.isEmpty() && !m_big.isEmpty());
     QVERIFY(m_server.writeFile(QStringLiteral("clip.mp4"), m_clip));
     QVERIFY(m_server.writeFile(QStringLiteral("big.mp4"), m_big));
     // A page whose analysis takes long: its body trickles in at 32 KiB/s.

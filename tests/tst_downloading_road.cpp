@@ -66,7 +66,8 @@ void DownloadingRoadTest::initTestCase()
     QVERIFY2(m_server.start(QStringLiteral("location /headless/ { if ($request_method = HEAD) { return 404; }"
                                            " rewrite ^/headless/(.*)$ /$1 break; }")),
              qPrintable(m_server.errorText()));
-    m_clip = MediaFixtures::patternBytes(kClipSize, 7);
+    m_clip = paddedVideo(kClipSize, 7);
+    QVERIFY(!m_clip.isEmpty());
     QVERIFY(m_server.writeFile(QStringLiteral("clip.mp4"), m_clip));
     QVERIFY(m_server.writeFile(QStringLiteral("plain.html"),
                                "<html><head><title>Nothing to see</title></head><body>text</body></html>"));
