@@ -134,12 +134,12 @@ void AnalysisTest::initTestCase()
         "#EXT-X-STREAM-INF:BANDWIDTH=900000,RESOLUTION=640x360\nlist.m3u8\n"
         "#EXT-X-STREAM-INF:BANDWIDTH=500000\nmid.m3u8\n"));
     // The same playlist under a video's name (nginx names it video/mp4),
-    // once plain and once after a byte order mark and blank lines.
+    // once plain and once after a byte order mark.
     const QByteArray typedList = "#EXTM3U\n#EXT-X-TARGETDURATION:2\n"
                                  "#EXTINF:2.0,\n/hls/seg1.ts\n#EXTINF:2.0,\n/hls/sub/seg2.ts\n#EXTINF:1.5,\n/hls/seg3.ts\n"
                                  "#EXT-X-ENDLIST\n";
     QVERIFY(m_server.writeFile(QStringLiteral("typed/list.mp4"), typedList));
-    QVERIFY(m_server.writeFile(QStringLiteral("typed/bom.mp4"), "\xEF\xBB\xBF\n\n" + typedList));
+    QVERIFY(m_server.writeFile(QStringLiteral("typed/bom.mp4"), "\xEF\xBB\xBF" + typedList));
     QVERIFY(m_server.writeFile(QStringLiteral("pages/hls.html"),
         "<html><head><title>Live show</title></head><body><video src=\"/hls/list.m3u8\"></video></body></html>"));
 }

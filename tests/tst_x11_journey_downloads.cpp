@@ -38,6 +38,7 @@ private:
     QTemporaryDir m_dir;
     AppDriver m_driver;
     NginxServer m_server{true};
+    QByteArray m_longVideo;
     QProcess m_app;
     AppDriver::Window m_main;
 };
