@@ -433,7 +433,9 @@ void DownloadingPageTest::deleteRows()
     VideoProgressBar* keep = addDownloading(page, m_server.url(QStringLiteral("veryslow/b/clip.mp4")));
     VideoProgressBar* target = addDownloading(page, m_server.url(QStringLiteral("veryslow/clip.mp4")));
     QVERIFY2(keep->downloader() && target->downloader(), "both rows must be downloading");
-    const QStringList targetFiles = target->downloader()->GetFileList() << target->outputPath();
+    // The task writes its piece file only; the output is made by the join.
+    const QStringList targetFiles = target->downloader()->GetFileList();
+    QVERIFY(!targetFiles.contains(target->outputPath()));
     const QStringList keepFiles = keep->downloader()->GetFileList();
     QVERIFY(QFile::exists(targetFiles.first()));
     const QString keptUrl = keep->getURL();
@@ -592,9 +594,12 @@ void DownloadingPageTest::killLosesNoTask()
     child.start(QCoreApplication::applicationFilePath(), QStringList());
     QVERIFY(child.waitForStarted(5000));
     const QString output = m_folder->filePath(QStringLiteral("big.mp4"));
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(output).size() > 64 * 1024, 15000);
+    // The whole file comes into its piece file, which the join makes the output.
+    const QString piece = m_folder->filePath(QStringLiteral("big_1.mp4"));
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(piece).size() > 64 * 1024, 15000);
     QTRY_VERIFY_WITH_TIMEOUT(storedTasks().size() == 1 && storedTasks().first().state == QLatin1String("Download"), 5000);
-    QVERIFY(QFileInfo(output).size() < kBigSize);
+    QVERIFY(QFileInfo(piece).size() < kBigSize);
+    QVERIFY(!QFileInfo::exists(output));
     child.kill();
     QVERIFY(child.waitForFinished(5000));
 

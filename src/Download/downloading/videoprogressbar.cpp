@@ -616,9 +616,7 @@ void VideoProgressBar::showDownInfo(qint64 received, qint64 total, qint64 speed,
     const QString receivedText = QOvanUtil::size2String(static_cast<unsigned long long>(qMax<qint64>(received, 0)));
     // A transfer that has gone quiet says so instead of showing a speed
     // falling towards nothing.
-    // A negative speed: none to show (a task not running).
-    const QString text = speed < 0 ? QStringLiteral("%1/%2").arg(receivedText, totalText)
-        : quietSeconds >= DownloadFailure::kStallSeconds
+    const QString text = quietSeconds >= DownloadFailure::kStallSeconds
         ? tr("%1/%2 - no data for %3 s").arg(receivedText, totalText).arg(quietSeconds)
         : QStringLiteral("%1/%2 - %3/s")
               .arg(receivedText, totalText,
@@ -724,7 +722,7 @@ void VideoProgressBar::InitTaskStruct(tagDownloadTask task)
     // size when the size is known, and the bytes either way.
     if (task.totalSize > 0)
         ui->m_progressBar->setValue(float(qBound(0.0, double(received) * 100.0 / double(task.totalSize), 100.0)));
-    showDownInfo(received, task.totalSize, -1, false);
+    showDownInfo(received, task.totalSize, 0, false);
     ui->m_labVideoName->setTextEx(QFileInfo(m_downloadTask->outputPath()).fileName());
 }
 
