@@ -446,8 +446,18 @@ void HardeningTest::storedList()
             QTest::qWait(500);
             QCOMPARE(finished.count(), 0);
         }
-        if (!userBytes.isEmpty())
+        if (!userBytes.isEmpty()) {
             QCOMPARE(TestEnv::readAll(output), userBytes);
+            // Refresh analyses it again: the download comes into a fresh
+            // name beside the user's file.
+            VideoProgressBar* bar = page.bars().first();
+            bar->findChild<QPushButton*>(QStringLiteral("m_btnRefresh"))->click();
+            QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 30000);
+            const QString fresh = finished.first().at(0).toString();
+            QVERIFY2(fresh != output && QFileInfo(fresh).absolutePath() == m_downloads, qPrintable(fresh));
+            QCOMPARE(TestEnv::readAll(fresh), m_clip);
+            QCOMPARE(TestEnv::readAll(output), userBytes);
+        }
         QVERIFY(QMetaObject::invokeMethod(&page, "ActionDeleteALL"));
         QTRY_COMPARE_WITH_TIMEOUT(TaskReaper::instance()->pending(), 0, 10000);
         if (!userBytes.isEmpty())
