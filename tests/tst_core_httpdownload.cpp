@@ -381,6 +381,9 @@ void HttpDownloadTest::addressGoneMidwayAsksForAnalysis()
     QVERIFY(QFile::remove(extra));
     QVERIFY(finished.wait(20000));
     QCOMPARE(finished.at(0).at(0).value<tagDownloadResult>(), DOWNLOAD_RESULT_REANALYSE);
+    // Should the site keep sending the task back, this is why it failed.
+    QCOMPARE(int(d->failure().kind), int(DownloadFailure::HttpStatus));
+    QCOMPARE(d->failure().status, 404);
     QVERIFY(TestEnv::readAll(files.at(0)) == m_segments.at(0));
     QVERIFY(!QFileInfo::exists(files.at(1)) || QFileInfo(files.at(1)).size() == 0);
 }
@@ -393,6 +396,8 @@ void HttpDownloadTest::unwritablePieceFailsAfterRetries()
     t.start();
     QCOMPARE(runToEnd(d.get()), QList<tagDownloadResult>{DOWNLOAD_RESULT_FAILED});
     QVERIFY(t.elapsed() < 5000);
+    // The row can tell the user why.
+    QCOMPARE(int(d->failure().kind), int(DownloadFailure::FolderNotWritable));
     // Only a few tries reached the server, not a hot loop.
     QFile log(QFileInfo(m_server.root()).path() + QStringLiteral("/access.log"));
     QVERIFY(log.open(QIODevice::ReadOnly));

@@ -230,6 +230,8 @@ void DownloadingRoadTest::reanalyseIsCapped()
     QTRY_COMPARE_WITH_TIMEOUT(answerer.count("VideoResourceDialog"), 1, 10000);
     QTRY_COMPARE_WITH_TIMEOUT(bar->getProgressState(), PROGRESS_FAILED, 30000);
     QVERIFY(bar->analysisFailed());
+    // The address's last answer says why.
+    QVERIFY2(bar->failureText().contains(QLatin1String("HTTP 404")), qPrintable(bar->failureText()));
     QCOMPARE(answerer.count("VideoResourceDialog"), 1);
     QCOMPARE(page.barCount(), 1);
     deleteAll(page);
