@@ -22,6 +22,7 @@
 #include "taskreaper.h"
 #include "videoprogressbar.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QProcess>
@@ -133,6 +134,8 @@ private slots:
     void restoredTaskShowsWhatItHas_data();
     void restoredTaskShowsWhatItHas();
     void playlistKnownByContent();
+    void pieceNamingLocalFilesIsNotJoined_data();
+    void pieceNamingLocalFilesIsNotJoined();
     void storedRowsComeAfterTheWindow();
 
 private:
@@ -346,6 +349,53 @@ void DownloadingFailuresTest::playlistKnownByContent()
     const QString output = finished.first().at(0).toString();
     QVERIFY2(QFileInfo(output).size() > 1000, qPrintable(output));
     QVERIFY(MediaFixtures::probeDuration(output) > 1.5);
+    QVERIFY(page.MainWindowExit());
+}
+
+void DownloadingFailuresTest::pieceNamingLocalFilesIsNotJoined_data()
+{
+    QTest::addColumn<QString>("inner"); // what the crafted piece says
+    QTest::newRow("playlist, absolute file path")
+        << "#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXTINF:1.0,\nfile:%1\n#EXT-X-ENDLIST\n";
+    QTest::newRow("playlist, plain absolute path")
+        << "#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXTINF:1.0,\n%1\n#EXT-X-ENDLIST\n";
+    QTest::newRow("join list") << "ffconcat version 1.0\nfile '%1'\n";
+}
+
+// A site's playlist whose first piece is itself a playlist (or a join list)
+// naming a file of the user's: the join never reads that file; the task
+// fails its join and nothing is listed.
+void DownloadingFailuresTest::pieceNamingLocalFilesIsNotJoined()
+{
+    QFETCH(QString, inner);
+    const QString secret = m_place->path() + QStringLiteral("/Documents/private.ts");
+    QVERIFY(QDir().mkpath(QFileInfo(secret).path()));
+    QVERIFY(MediaFixtures::makeVideo(secret, 2.0));
+    QVERIFY(m_server.writeFile(QStringLiteral("crafted/piece1.ts"), inner.arg(secret).toUtf8()));
+    QVERIFY(m_server.writeFile(QStringLiteral("crafted/list.m3u8"),
+                               "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1.0,\npiece1.ts\n"
+                               "#EXTINF:1.0,\n/hls/seg2.ts\n#EXT-X-ENDLIST\n"));
+    // Reading a file moves its access time forward (the folder is ours, so
+    // strictatime is not needed: the time starts far in the past).
+    const QDateTime past = QDateTime::currentDateTime().addDays(-30);
+    {
+        QFile f(secret);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.setFileTime(past, QFileDevice::FileAccessTime));
+    }
+
+    ModalAnswerer answerer;
+    QWidget centre;
+    DownloadingWidget page(&centre);
+    centre.show();
+    QSignalSpy finished(&page, &DownloadingWidget::emitOkBarInfo);
+    page.AddDowningBar(m_server.url(QStringLiteral("crafted/list.m3u8")));
+    VideoProgressBar* bar = page.bars().first();
+    QTRY_COMPARE_WITH_TIMEOUT(bar->getProgressState(), PROGRESS_FAILED, 30000);
+    QVERIFY(bar->joinFailed());
+    QCOMPARE(finished.count(), 0);
+    QVERIFY(!QFile::exists(bar->outputPath()));
+    QCOMPARE(QFileInfo(secret).lastRead().toSecsSinceEpoch(), past.toSecsSinceEpoch());
     QVERIFY(page.MainWindowExit());
 }
 
