@@ -393,6 +393,7 @@ void DownloadingFailuresTest::pieceNamingLocalFilesIsNotJoined()
     VideoProgressBar* bar = page.bars().first();
     QTRY_COMPARE_WITH_TIMEOUT(bar->getProgressState(), PROGRESS_FAILED, 30000);
     QVERIFY(bar->joinFailed());
+    QVERIFY2(bar->failureText().contains(QLatin1String("could not be joined")), qPrintable(bar->failureText()));
     QCOMPARE(finished.count(), 0);
     QVERIFY(!QFile::exists(bar->outputPath()));
     QCOMPARE(QFileInfo(secret).lastRead().toSecsSinceEpoch(), past.toSecsSinceEpoch());

@@ -436,6 +436,7 @@ void DownloadTask::combinDone(bool success)
     if (!m_downingAnalyThread || !inJoin())
         return;
     if (!success) {
+        m_failure = DownloadFailure::of(DownloadFailure::NotJoined);
         setState(State::JoinFailed);
         emit changed();
         emit joinEnded(false);

@@ -123,6 +123,8 @@ QString DownloadFailure::text() const
         return tr("No video was found at this address.");
     case NotMedia:
         return tr("The downloaded file is not a video or sound file.");
+    case NotJoined:
+        return tr("The downloaded pieces could not be joined into one file.");
     }
     return QString();
 }

@@ -38,7 +38,8 @@ struct DownloadFailure
         DiskFull,           // the disk holding the folder is full
         FolderNotWritable,  // the folder or the file cannot be written
         NoVideo,            // the address holds no video
-        NotMedia            // the finished file is no video or sound file
+        NotMedia,           // the finished file is no video or sound file
+        NotJoined           // the pieces could not be joined into one file
     };
     // How long a transfer may go without a byte before it counts as stalled.
     static constexpr int kStallSeconds = 30;
