@@ -290,7 +290,8 @@ void DownloadingWidget::fillSome()
 
 void DownloadingWidget::finishFilling()
 {
-    while (!m_pending.isEmpty()) {
+    // After quitting the tasks not made into rows stay stored as they were.
+    while (!m_pending.isEmpty() && !m_exiting) {
         const tagDownloadTask task = m_pending.takeFirst();
         VideoProgressBar* bar = makeBar();
         bar->InitTaskStruct(task);
