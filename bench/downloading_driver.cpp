@@ -9,6 +9,7 @@
 #include "appsettings.h"
 #include "downloadingwidget.h"
 #include "mediafixtures.h"
+#include "paddedvideo.h"
 #include "nginxserver.h"
 #include "preferences.h"
 #include "qovanutil.h"
@@ -65,7 +66,8 @@ int main(int argc, char** argv)
     QStringList urls;
     QList<QByteArray> digests;
     for (int i = 0; i < tasks; ++i) {
-        const QByteArray bytes = MediaFixtures::patternBytes(qint64(mib) * 1024 * 1024, quint32(i + 1));
+        // Real media: a download is checked to be media before it is listed.
+        const QByteArray bytes = paddedVideo(qint64(mib) * 1024 * 1024, quint32(i + 1));
         const QString name = QStringLiteral("f%1/clip%1.mp4").arg(i);
         server.writeFile(name, bytes);
         urls << server.url(name);

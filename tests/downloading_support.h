@@ -9,6 +9,8 @@
 #include "qmessagedlg.h"
 #include "videoresourcedialog.h"
 
+#include "paddedvideo.h"
+
 #include <QApplication>
 #include <QFile>
 #include <QLineEdit>

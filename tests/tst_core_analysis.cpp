@@ -133,6 +133,13 @@ void AnalysisTest::initTestCase()
         "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=200000\nlow.m3u8\n"
         "#EXT-X-STREAM-INF:BANDWIDTH=900000,RESOLUTION=640x360\nlist.m3u8\n"
         "#EXT-X-STREAM-INF:BANDWIDTH=500000\nmid.m3u8\n"));
+    // The same playlist under a video's name (nginx names it video/mp4),
+    // once plain and once after a byte order mark.
+    const QByteArray typedList = "#EXTM3U\n#EXT-X-TARGETDURATION:2\n"
+                                 "#EXTINF:2.0,\n/hls/seg1.ts\n#EXTINF:2.0,\n/hls/sub/seg2.ts\n#EXTINF:1.5,\n/hls/seg3.ts\n"
+                                 "#EXT-X-ENDLIST\n";
+    QVERIFY(m_server.writeFile(QStringLiteral("typed/list.mp4"), typedList));
+    QVERIFY(m_server.writeFile(QStringLiteral("typed/bom.mp4"), "\xEF\xBB\xBF" + typedList));
     QVERIFY(m_server.writeFile(QStringLiteral("pages/hls.html"),
         "<html><head><title>Live show</title></head><body><video src=\"/hls/list.m3u8\"></video></body></html>"));
 }
@@ -170,14 +177,15 @@ void AnalysisTest::analyse_data()
     QTest::newRow("other schemes on a page ignored") << "pages/scheme.html" << 0 << qint64(0) << "" << "" << "";
     QTest::newRow("empty media file") << "empty.mp4" << 0 << qint64(0) << "" << "" << "";
     QTest::newRow("encrypted playlist") << "hls/locked.m3u8" << 0 << qint64(0) << "" << "" << "";
-    QTest::newRow("404") << "status/404" << -1 << qint64(0) << "" << "" << "";
+    QTest::newRow("404") << "status/404" << int(VIDEO_ANALYZE_HTTP_STATUS_BASE) - 404 << qint64(0) << "" << "" << "";
+    QTest::newRow("503") << "status/503" << int(VIDEO_ANALYZE_HTTP_STATUS_BASE) - 503 << qint64(0) << "" << "" << "";
     QTest::newRow("redirect loop ends") << "loop" << -1 << qint64(0) << "" << "" << "";
     QTest::newRow("file scheme refused") << "file:///etc/passwd" << -1 << qint64(0) << "" << "" << "";
     QTest::newRow("ftp scheme refused") << "ftp://127.0.0.1/clip.mp4" << -1 << qint64(0) << "" << "" << "";
     QTest::newRow("data scheme refused") << "data:text/html,<video src=x>" << -1 << qint64(0) << "" << "" << "";
     QTest::newRow("empty address") << "" << -1 << qint64(0) << "" << "" << "";
     QTest::newRow("nothing listening") << QStringLiteral("http://127.0.0.1:%1/a.mp4").arg(NginxServer::deadPort())
-                                        << -1 << qint64(0) << "" << "" << "";
+                                        << int(VIDEO_ANALYZE_CONNECTION_REFUSED) << qint64(0) << "" << "" << "";
 }
 
 void AnalysisTest::analyse()
@@ -211,7 +219,10 @@ void AnalysisTest::analyse()
 
 void AnalysisTest::hlsPlaylistGivesPiecesInOrder()
 {
-    for (const QString& address : {QStringLiteral("hls/list.m3u8"), QStringLiteral("pages/hls.html")}) {
+    // A playlist is known by what it says, whatever type the server names:
+    // one served under a video's name and type gives its pieces too.
+    for (const QString& address : {QStringLiteral("hls/list.m3u8"), QStringLiteral("pages/hls.html"),
+                                   QStringLiteral("typed/list.mp4"), QStringLiteral("typed/bom.mp4")}) {
         tagVideoInfo* info = nullptr;
         QCOMPARE(analyse(m_server.url(address), &info), 0);
         QVERIFY(info);
@@ -221,7 +232,11 @@ void AnalysisTest::hlsPlaylistGivesPiecesInOrder()
                                                 m_server.url(QStringLiteral("hls/sub/seg2.ts")),
                                                 m_server.url(QStringLiteral("hls/seg3.ts"))}));
         QCOMPARE(str(info->extension), QStringLiteral("ts"));
-        QCOMPARE(str(info->title), address.endsWith(QLatin1String("html")) ? QStringLiteral("Live show") : QStringLiteral("list"));
+        if (address.startsWith(QLatin1String("typed/bom")))
+            QCOMPARE(str(info->title), QStringLiteral("bom"));
+        else
+            QCOMPARE(str(info->title),
+                     address.endsWith(QLatin1String("html")) ? QStringLiteral("Live show") : QStringLiteral("list"));
         m_vp->ReleaseVideoInfo(&info);
     }
 }

@@ -6,6 +6,7 @@
 #include "downloadnaming.h"
 #include "downloadtask.h"
 #include "mediafixtures.h"
+#include "paddedvideo.h"
 #include "nginxserver.h"
 #include "preferences.h"
 #include "sitecredentials.h"
@@ -70,6 +71,8 @@ private slots:
     void road();
     void restoredRoad_data();
     void restoredRoad();
+    void restoreTakesOnlyItsOwnBytes_data();
+    void restoreTakesOnlyItsOwnBytes();
     void controls_data();
     void controls();
 
@@ -88,7 +91,8 @@ void DownloadTaskTest::initTestCase()
     QVERIFY2(m_server.start(QStringLiteral("location /headless/ { if ($request_method = HEAD) { return 404; }"
                                            " rewrite ^/headless/(.*)$ /$1 break; }")),
              qPrintable(m_server.errorText()));
-    m_clip = MediaFixtures::patternBytes(234567, 3);
+    m_clip = paddedVideo(234567, 3);
+    QVERIFY(!m_clip.isEmpty());
     QVERIFY(m_server.writeFile(QStringLiteral("clip.mp4"), m_clip));
     // Pieces that the site offers but that cannot be joined.
     QVERIFY(m_server.writeFile(QStringLiteral("hls/list.m3u8"),
@@ -329,6 +333,63 @@ void DownloadTaskTest::restoredRoad()
         QCOMPARE(TestEnv::readAll(stored.local), m_clip);
     } else {
         QVERIFY(task.analysisFailed());
+    }
+}
+
+// What a stored single-piece task finds on disk decides whether it resumes:
+// its own piece file, with whatever it holds (a killed program recorded its
+// size before the last bytes came), or the output itself only when it holds
+// exactly the bytes recorded. A restored task tells the bytes on disk.
+void DownloadTaskTest::restoreTakesOnlyItsOwnBytes_data()
+{
+    QTest::addColumn<bool>("intoOutput");  // the stored piece is the output itself
+    QTest::addColumn<qint64>("onDisk");    // bytes at the piece path (-1: nothing)
+    QTest::addColumn<qint64>("recorded");  // bytes the list says the task wrote
+    QTest::addColumn<bool>("resumed");
+
+    QTest::newRow("piece file, nothing yet") << false << qint64(-1) << qint64(0) << true;
+    QTest::newRow("piece file, more than recorded") << false << qint64(5000) << qint64(1000) << true;
+    QTest::newRow("output, nothing there") << true << qint64(-1) << qint64(0) << true;
+    QTest::newRow("output, the bytes recorded") << true << qint64(1000) << qint64(1000) << true;
+    QTest::newRow("output, more than recorded") << true << qint64(5000) << qint64(1000) << false;
+    QTest::newRow("output, fewer than recorded") << true << qint64(500) << qint64(1000) << false;
+    QTest::newRow("output, recorded empty") << true << qint64(5000) << qint64(0) << false;
+}
+
+void DownloadTaskTest::restoreTakesOnlyItsOwnBytes()
+{
+    QFETCH(bool, intoOutput);
+    QFETCH(qint64, onDisk);
+    QFETCH(qint64, recorded);
+    QFETCH(bool, resumed);
+
+    tagDownloadTask stored = storedDownload(QStringLiteral("clip.mp4?restore"), QStringLiteral("clip.mp4"));
+    if (!intoOutput)
+        stored.subItems[0].local = m_folder->filePath(QStringLiteral("clip_1.mp4"));
+    stored.subItems[0].ReciveSize = recorded;
+    const QString piece = stored.subItems.first().local;
+    QFile::remove(stored.local);
+    QFile::remove(piece);
+    if (onDisk >= 0)
+        QVERIFY(TestEnv::writeAll(piece, m_clip.left(int(onDisk))));
+    const QByteArray before = TestEnv::readAll(piece);
+
+    DownloadTask task;
+    qint64 received = -1;
+    QCOMPARE(task.InitTaskStruct(stored, &received), resumed);
+    if (resumed) {
+        QCOMPARE(task.state(), State::DownloadPaused);
+        QCOMPARE(received, qMax<qint64>(onDisk, 0));
+        QCOMPARE(task.downloader()->GetFileList(), QStringList{piece});
+    } else {
+        // Analysed again, into a name of its own: nothing of the stored
+        // paths is kept, and the file there stays as it was.
+        QVERIFY(task.analysisFailed());
+        QVERIFY(!task.downloader());
+        QVERIFY(task.GetTaskStruct().local.isEmpty());
+        task.endTask();
+        QTRY_COMPARE_WITH_TIMEOUT(TaskReaper::instance()->pending(), 0, 5000);
+        QCOMPARE(TestEnv::readAll(piece), before);
     }
 }
 

@@ -147,9 +147,11 @@ void HttpDownloadTest::pieceList_data()
     QTest::addColumn<QStringList>("files");
     QTest::addColumn<QStringList>("urls");
 
-    QTest::newRow("address only: straight into the output")
+    // A whole file is fetched into its first piece file, never into the
+    // output's name, where somebody else's file may stand meanwhile.
+    QTest::newRow("address only: one piece file beside the output")
         << "http://h/v.mp4" << QStringList() << "/d/My.Clip.mp4"
-        << QStringList{"/d/My.Clip.mp4"} << QStringList{"http://h/v.mp4"};
+        << QStringList{"/d/My.Clip_1.mp4"} << QStringList{"http://h/v.mp4"};
     QTest::newRow("three segments")
         << "" << QStringList{"http://h/1", "http://h/2", "http://h/3"} << "/d/My.Clip.mp4"
         << QStringList{"/d/My.Clip_1.mp4", "/d/My.Clip_2.mp4", "/d/My.Clip_3.mp4"}
@@ -379,6 +381,9 @@ void HttpDownloadTest::addressGoneMidwayAsksForAnalysis()
     QVERIFY(QFile::remove(extra));
     QVERIFY(finished.wait(20000));
     QCOMPARE(finished.at(0).at(0).value<tagDownloadResult>(), DOWNLOAD_RESULT_REANALYSE);
+    // Should the site keep sending the task back, this is why it failed.
+    QCOMPARE(int(d->failure().kind), int(DownloadFailure::HttpStatus));
+    QCOMPARE(d->failure().status, 404);
     QVERIFY(TestEnv::readAll(files.at(0)) == m_segments.at(0));
     QVERIFY(!QFileInfo::exists(files.at(1)) || QFileInfo(files.at(1)).size() == 0);
 }
@@ -391,6 +396,8 @@ void HttpDownloadTest::unwritablePieceFailsAfterRetries()
     t.start();
     QCOMPARE(runToEnd(d.get()), QList<tagDownloadResult>{DOWNLOAD_RESULT_FAILED});
     QVERIFY(t.elapsed() < 5000);
+    // The row can tell the user why.
+    QCOMPARE(int(d->failure().kind), int(DownloadFailure::FolderNotWritable));
     // Only a few tries reached the server, not a hot loop.
     QFile log(QFileInfo(m_server.root()).path() + QStringLiteral("/access.log"));
     QVERIFY(log.open(QIODevice::ReadOnly));

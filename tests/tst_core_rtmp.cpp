@@ -207,16 +207,23 @@ void RtmpTest::downloaderResults_data()
 {
     QTest::addColumn<QString>("stream");
     QTest::addColumn<int>("expected");
-    QTest::newRow("complete") << "vod/clip.flv" << int(DOWNLOAD_RESULT_OK);
-    QTest::newRow("wrong stream name") << "vod/nothere.flv" << int(DOWNLOAD_RESULT_FAILED);
-    QTest::newRow("ends short") << "vod/short.flv" << int(DOWNLOAD_RESULT_FAILED);
+    QTest::addColumn<int>("reason"); // DownloadFailure::Kind the downloader keeps
+    QTest::newRow("complete") << "vod/clip.flv" << int(DOWNLOAD_RESULT_OK) << int(DownloadFailure::None);
+    QTest::newRow("wrong stream name") << "vod/nothere.flv" << int(DOWNLOAD_RESULT_FAILED) << int(DownloadFailure::NoVideo);
+    QTest::newRow("ends short") << "vod/short.flv" << int(DOWNLOAD_RESULT_FAILED)
+                                << int(DownloadFailure::ConnectionDropped);
+    QTest::newRow("nobody listening") << "@dead" << int(DOWNLOAD_RESULT_FAILED)
+                                      << int(DownloadFailure::ConnectionRefused);
 }
 
 void RtmpTest::downloaderResults()
 {
     QFETCH(QString, stream);
     QFETCH(int, expected);
-    QByteArray url = m_server.rtmpUrl(stream).toUtf8();
+    QFETCH(int, reason);
+    QByteArray url = stream == QLatin1String("@dead")
+        ? QStringLiteral("rtmp://127.0.0.1:%1/vod/clip.flv").arg(NginxServer::deadPort()).toUtf8()
+        : m_server.rtmpUrl(stream).toUtf8();
     tagVideoInfo record{};
     record.protocol = VIDEO_PROTOCOL_RTMP;
     record.size = -1;
@@ -229,6 +236,8 @@ void RtmpTest::downloaderResults()
     d.start();
     QTRY_COMPARE_WITH_TIMEOUT(rec.results.size(), 1, 15000);
     QCOMPARE(int(rec.results.first()), expected);
+    // Why it failed is kept for the row.
+    QCOMPARE(int(d.failure().kind), reason);
     QVERIFY(d.wait(2000));
     QCOMPARE(QFileInfo::exists(target), expected == DOWNLOAD_RESULT_OK);
 }

@@ -179,7 +179,8 @@ void HardeningTest::initTestCase()
                  "    location /headonly/ { if ($request_method = GET) { return 403; }\n"
                  "        rewrite ^/headonly/(.*)$ /$1 break; }\n")),
              qPrintable(m_server.errorText()));
-    m_clip = MediaFixtures::patternBytes(kClipSize, 11);
+    m_clip = paddedVideo(kClipSize, 11);
+    QVERIFY(!m_clip.isEmpty());
     QVERIFY(m_server.writeFile(QStringLiteral("clip.mp4"), m_clip));
     QVERIFY(m_server.writeFile(QStringLiteral("big.bin"), MediaFixtures::patternBytes(4 * 1024 * 1024, 12)));
     // Two real pieces of one video, listed as an HLS playlist.
@@ -336,6 +337,14 @@ void HardeningTest::storedList_data()
     QTest::newRow("duplicate entries") << "duplicates" << 1 << 1 << false;
     QTest::newRow("one output, two addresses") << "sharedOutput" << 2 << 1 << false;
     QTest::newRow("plain piece name") << "plainName" << 1 << 1 << false;
+    // A single piece written straight into the output, where a file the task
+    // did not write stands (its size is not the one the task recorded): the
+    // user's file is never appended to, cut, listed or deleted.
+    QTest::newRow("piece = output, a user's file larger than the download") << "userLarger" << 1 << 0 << false;
+    QTest::newRow("piece = output, a user's file smaller than the download") << "userSmaller" << 1 << 0 << false;
+    QTest::newRow("piece = output, a user's file as large as the download") << "userEqual" << 1 << 0 << false;
+    // The task's own bytes, as it recorded them: resumed.
+    QTest::newRow("piece = output, the task's own bytes") << "ownOutput" << 1 << 1 << false;
 }
 
 void HardeningTest::storedList()
@@ -353,6 +362,8 @@ void HardeningTest::storedList()
     const QString output = m_downloads + QStringLiteral("/clip.mp4");
     const QString piece = m_downloads + QStringLiteral("/clip_1.mp4");
     const QString list = AppPaths::dataFile(AppPaths::DataFile::DownloadTaskList);
+    // A user's file inside the download folder that must come out untouched.
+    QByteArray userBytes;
 
     if (kind == QLatin1String("nested")) {
         QByteArray doc = "<?xml version=\"1.0\"?>\n<List>";
@@ -384,6 +395,18 @@ void HardeningTest::storedList()
         QVERIFY(TestEnv::writeAll(piece, m_clip.left(1000)));
         writeTasks({storedTask(page1, output, {clipUrl}, {piece}, kClipSize),
                     storedTask(page2, output, {clipUrl}, {piece}, kClipSize)});
+    } else if (kind.startsWith(QLatin1String("user"))) {
+        const qint64 size = kind == QLatin1String("userLarger")    ? kClipSize + 4096
+                            : kind == QLatin1String("userSmaller") ? 5000
+                                                                   : kClipSize;
+        userBytes = MediaFixtures::patternBytes(size, 99);
+        QVERIFY(TestEnv::writeAll(output, userBytes));
+        tagDownloadTask t = storedTask(page1, output, {clipUrl}, {output}, kClipSize);
+        t.subItems[0].ReciveSize = 1000; // what the list says the task wrote
+        writeTasks({t});
+    } else if (kind == QLatin1String("ownOutput")) {
+        QVERIFY(TestEnv::writeAll(output, m_clip.left(1000)));
+        writeTasks({storedTask(page1, output, {clipUrl}, {output}, kClipSize)});
     } else if (kind == QLatin1String("plainName")) {
         QVERIFY(TestEnv::writeAll(piece, m_clip.left(1000)));
         tagDownloadTask t = storedTask(page1, output, {clipUrl}, {piece}, kClipSize);
@@ -424,8 +447,22 @@ void HardeningTest::storedList()
             QTest::qWait(500);
             QCOMPARE(finished.count(), 0);
         }
+        if (!userBytes.isEmpty()) {
+            QCOMPARE(TestEnv::readAll(output), userBytes);
+            // Refresh analyses it again: the download comes into a fresh
+            // name beside the user's file.
+            VideoProgressBar* bar = page.bars().first();
+            bar->findChild<QPushButton*>(QStringLiteral("m_btnRefresh"))->click();
+            QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 30000);
+            const QString fresh = finished.first().at(0).toString();
+            QVERIFY2(fresh != output && QFileInfo(fresh).absolutePath() == m_downloads, qPrintable(fresh));
+            QCOMPARE(TestEnv::readAll(fresh), m_clip);
+            QCOMPARE(TestEnv::readAll(output), userBytes);
+        }
         QVERIFY(QMetaObject::invokeMethod(&page, "ActionDeleteALL"));
         QTRY_COMPARE_WITH_TIMEOUT(TaskReaper::instance()->pending(), 0, 10000);
+        if (!userBytes.isEmpty())
+            QCOMPARE(TestEnv::readAll(output), userBytes);
         // The program goes on: a new task is taken as usual.
         page.AddDowningBar(m_server.url(QStringLiteral("status/404")));
         QCOMPARE(page.barCount(), 1);

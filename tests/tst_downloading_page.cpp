@@ -111,8 +111,9 @@ void DownloadingPageTest::initTestCase()
 {
     QVERIFY2(m_server.start(QStringLiteral("location /medium/ { limit_rate 1m; rewrite ^/medium/(.*)$ /$1 break; }")),
              qPrintable(m_server.errorText()));
-    m_clip = MediaFixtures::patternBytes(kClipSize, 3);
-    m_big = MediaFixtures::patternBytes(kBigSize, 5);
+    m_clip = paddedVideo(kClipSize, 3);
+    m_big = paddedVideo(kBigSize, 5);
+    QVERIFY(!m_clip.isEmpty() && !m_big.isEmpty());
     QVERIFY(m_server.writeFile(QStringLiteral("clip.mp4"), m_clip));
     QVERIFY(m_server.writeFile(QStringLiteral("big.mp4"), m_big));
     // A page whose analysis takes long: its body trickles in at 32 KiB/s.
@@ -432,7 +433,9 @@ void DownloadingPageTest::deleteRows()
     VideoProgressBar* keep = addDownloading(page, m_server.url(QStringLiteral("veryslow/b/clip.mp4")));
     VideoProgressBar* target = addDownloading(page, m_server.url(QStringLiteral("veryslow/clip.mp4")));
     QVERIFY2(keep->downloader() && target->downloader(), "both rows must be downloading");
-    const QStringList targetFiles = target->downloader()->GetFileList() << target->outputPath();
+    // The task writes its piece file only; the output is made by the join.
+    const QStringList targetFiles = target->downloader()->GetFileList();
+    QVERIFY(!targetFiles.contains(target->outputPath()));
     const QStringList keepFiles = keep->downloader()->GetFileList();
     QVERIFY(QFile::exists(targetFiles.first()));
     const QString keptUrl = keep->getURL();
@@ -591,9 +594,12 @@ void DownloadingPageTest::killLosesNoTask()
     child.start(QCoreApplication::applicationFilePath(), QStringList());
     QVERIFY(child.waitForStarted(5000));
     const QString output = m_folder->filePath(QStringLiteral("big.mp4"));
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(output).size() > 64 * 1024, 15000);
+    // The whole file comes into its piece file, which the join makes the output.
+    const QString piece = m_folder->filePath(QStringLiteral("big_1.mp4"));
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(piece).size() > 64 * 1024, 15000);
     QTRY_VERIFY_WITH_TIMEOUT(storedTasks().size() == 1 && storedTasks().first().state == QLatin1String("Download"), 5000);
-    QVERIFY(QFileInfo(output).size() < kBigSize);
+    QVERIFY(QFileInfo(piece).size() < kBigSize);
+    QVERIFY(!QFileInfo::exists(output));
     child.kill();
     QVERIFY(child.waitForFinished(5000));
 

@@ -66,7 +66,8 @@ void DownloadingRoadTest::initTestCase()
     QVERIFY2(m_server.start(QStringLiteral("location /headless/ { if ($request_method = HEAD) { return 404; }"
                                            " rewrite ^/headless/(.*)$ /$1 break; }")),
              qPrintable(m_server.errorText()));
-    m_clip = MediaFixtures::patternBytes(kClipSize, 7);
+    m_clip = paddedVideo(kClipSize, 7);
+    QVERIFY(!m_clip.isEmpty());
     QVERIFY(m_server.writeFile(QStringLiteral("clip.mp4"), m_clip));
     QVERIFY(m_server.writeFile(QStringLiteral("plain.html"),
                                "<html><head><title>Nothing to see</title></head><body>text</body></html>"));
@@ -229,6 +230,8 @@ void DownloadingRoadTest::reanalyseIsCapped()
     QTRY_COMPARE_WITH_TIMEOUT(answerer.count("VideoResourceDialog"), 1, 10000);
     QTRY_COMPARE_WITH_TIMEOUT(bar->getProgressState(), PROGRESS_FAILED, 30000);
     QVERIFY(bar->analysisFailed());
+    // The address's last answer says why.
+    QVERIFY2(bar->failureText().contains(QLatin1String("HTTP 404")), qPrintable(bar->failureText()));
     QCOMPARE(answerer.count("VideoResourceDialog"), 1);
     QCOMPARE(page.barCount(), 1);
     deleteAll(page);

@@ -101,7 +101,8 @@ void DownloadingRowTest::states_data()
     QTest::newRow("analysing") << 2 << QStringList{"m_btnPause", "m_labAnlyzing", "m_progressBar"} << false << true;
     QTest::newRow("analysis paused") << 3 << QStringList{"m_btnStart", "m_progressBar"} << true << false;
     QTest::newRow("downloading") << 4 << QStringList{"m_btnPause", "m_progressBar", "m_labDownInfo"} << false << true;
-    QTest::newRow("download paused") << 5 << QStringList{"m_btnStart", "m_progressBar"} << true << false;
+    // A paused download shows what it has (its bytes and size) beside its bar.
+    QTest::newRow("download paused") << 5 << QStringList{"m_btnStart", "m_progressBar", "m_labDownInfo"} << true << false;
     QTest::newRow("beyond the last") << 6 << QStringList() << false << false;
 }
 

@@ -6,6 +6,7 @@
 
 #include "appdriver.h"
 #include "mediafixtures.h"
+#include "paddedvideo.h"
 #include "nginxserver.h"
 
 #include <QApplication>
@@ -33,6 +34,7 @@ private:
     QTemporaryDir m_dir;
     AppDriver m_driver;
     NginxServer m_server;
+    QByteArray m_longVideo;
     QProcess m_app;
     QProcess m_second;
 };
@@ -47,7 +49,10 @@ void EndToEndTest::initTestCase()
     QVERIFY(m_server.start(QStringLiteral("    location /throttled/ { set $limit_rate 4k;\n"
                                           "        if (-f $document_root/fast.flag) { set $limit_rate 0; } }\n")));
     QVERIFY(MediaFixtures::makeVideo(m_server.root() + "/clip.mp4", 1.0));
-    QVERIFY(m_server.writeFile(QStringLiteral("throttled/long.mp4"), MediaFixtures::patternBytes(400 * 1024, 7)));
+    // Downloads are checked to be media: the long file is a real video.
+    m_longVideo = paddedVideo(400 * 1024, 7);
+    QVERIFY(!m_longVideo.isEmpty());
+    QVERIFY(m_server.writeFile(QStringLiteral("throttled/long.mp4"), m_longVideo));
 }
 
 void EndToEndTest::cleanup()
@@ -113,7 +118,7 @@ void EndToEndTest::downloadQuitAndRestore()
     const QString longFile = downloads + "/long.mp4";
     QTRY_VERIFY_WITH_TIMEOUT(m_driver.listedFiles(downloadedList).contains(longFile), 60000);
     QCOMPARE(m_driver.listedFiles(downloadedList), QStringList({clipFile, longFile}));
-    QCOMPARE(TestEnv::readAll(longFile), MediaFixtures::patternBytes(400 * 1024, 7));
+    QCOMPARE(TestEnv::readAll(longFile), m_longVideo);
 
     QVERIFY2(AppDriver::quitThroughMenu(&m_app, main), "the program did not end through its menu");
     QCOMPARE(m_app.exitCode(), 0);

@@ -6,6 +6,7 @@
 
 #include "appdriver.h"
 #include "mediafixtures.h"
+#include "paddedvideo.h"
 #include "nginxserver.h"
 
 #include <QApplication>
@@ -37,6 +38,7 @@ private:
     QTemporaryDir m_dir;
     AppDriver m_driver;
     NginxServer m_server{true};
+    QByteArray m_longVideo;
     QProcess m_app;
     AppDriver::Window m_main;
 };
@@ -62,7 +64,10 @@ void JourneyDownloadsTest::initTestCase()
                                "<html><head><title>Evening show</title></head>"
                                "<body><video src=\"/hls/list.m3u8\"></video></body></html>"));
     // A long file, served slowly until "fast.flag" exists.
-    QVERIFY(m_server.writeFile(QStringLiteral("throttled/long.mp4"), MediaFixtures::patternBytes(600 * 1024, 11)));
+    // Downloads are checked to be media: the long file is a real video.
+    m_longVideo = paddedVideo(600 * 1024, 11);
+    QVERIFY(!m_longVideo.isEmpty());
+    QVERIFY(m_server.writeFile(QStringLiteral("throttled/long.mp4"), m_longVideo));
 }
 
 void JourneyDownloadsTest::cleanupTestCase()
@@ -148,7 +153,7 @@ void JourneyDownloadsTest::killedDuringDownloadResumesToExactFile()
     QTRY_VERIFY_WITH_TIMEOUT(m_driver.listedFiles(kDownloadedList).size() == finished.size() + 1, 60000);
     const QString file = m_driver.listedFiles(kDownloadedList).last();
     QCOMPARE(QFileInfo(file).fileName(), QStringLiteral("long.mp4"));
-    QCOMPARE(TestEnv::readAll(file), MediaFixtures::patternBytes(600 * 1024, 11));
+    QCOMPARE(TestEnv::readAll(file), m_longVideo);
     QCOMPARE(m_driver.listedFiles(kDownloadedList).mid(0, finished.size()), finished);
     QTRY_VERIFY_WITH_TIMEOUT(m_driver.storedTasks().isEmpty(), 10000);
 

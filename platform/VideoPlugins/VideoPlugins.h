@@ -29,7 +29,13 @@ enum {
 enum {
     VIDEO_ANALYZE_OK = 0,
     VIDEO_ANALYZE_FAILED = -1,
-    VIDEO_ANALYZE_LOGIN_REFUSED = -2
+    VIDEO_ANALYZE_LOGIN_REFUSED = -2,
+    /* Failures that tell why; any other negative value is a plain failure. */
+    VIDEO_ANALYZE_CONNECTION_REFUSED = -3, /* nobody accepted the connection */
+    VIDEO_ANALYZE_UNREACHABLE = -4,        /* the host was not found or never answered */
+    VIDEO_ANALYZE_DROPPED = -5,            /* the connection broke off */
+    /* The server answered with an error status: VIDEO_ANALYZE_HTTP_STATUS_BASE - status. */
+    VIDEO_ANALYZE_HTTP_STATUS_BASE = -1000
 };
 
 /* Media type that GetMediaType reports for a file holding only video or only sound. */
@@ -59,7 +65,8 @@ typedef tagVideoInfo VideoInfo;
 typedef int (*VideoLoginCallback)(char** userName, char** password, void* context);
 
 typedef struct IVideoPlugins {
-    /* 0 success, -2 login refused or cancelled, other values failure. Always stores a
+    /* 0 success, -2 login refused or cancelled, other values failure (see the result
+     * codes for the ones that tell why). Always stores a
      * record in *info (also on failure); give it back with ReleaseVideoInfo. */
     int (*AnalyzeUrl)(VideoLoginCallback login, const char* pageUrl, tagVideoInfo** info, void* context);
     /* Media type of a downloaded piece; 3 = only one stream (video or sound). */

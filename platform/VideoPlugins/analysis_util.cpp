@@ -584,7 +584,8 @@ Playlist parsePlaylist(const std::string& text)
     bool variantNext = false;
     double pendingBandwidth = 0;
     double bestBandwidth = -1;
-    std::size_t pos = 0;
+    // A byte order mark before the first tag is no address.
+    std::size_t pos = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
     while (pos <= text.size()) {
         std::size_t eol = text.find('\n', pos);
         if (eol == std::string::npos)

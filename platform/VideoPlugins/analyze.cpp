@@ -16,6 +16,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -127,7 +128,24 @@ struct FetchState {
     Response* r = nullptr;
     bool decided = false;
     bool headerBlockDone = true;
+    // The headers name media: the first bytes still decide whether it is a
+    // playlist (servers name playlists with a video type too).
+    bool sniffing = false;
 };
+
+// How many bytes of a body named as media are read to look for a playlist.
+constexpr std::size_t kSniffBytes = 64;
+
+// A body named as media is a playlist when it starts like one; otherwise it is
+// media and the rest of it is never read.
+void endSniff(FetchState* st)
+{
+    st->sniffing = false;
+    if (startsWithPlaylistTag(st->r->body))
+        return;
+    st->r->isMedia = true;
+    st->r->body.clear();
+}
 
 void readInfo(CURL* curl, Response* r)
 {
@@ -203,10 +221,16 @@ size_t writeCallback(char* data, size_t size, size_t count, void* user)
         readInfo(st->curl, st->r);
         if (!st->r->ok2xx())
             return 0; // an error page is never analysed
-        if (looksLikeMedia(*st->r)) {
-            st->r->isMedia = true;
-            return 0; // the headers say all we need
-        }
+        st->sniffing = looksLikeMedia(*st->r);
+    }
+    if (st->sniffing) {
+        st->r->body.append(data, std::min(n, kBodyCap - st->r->body.size()));
+        if (st->r->body.size() < kSniffBytes)
+            return n;
+        endSniff(st);
+        if (st->r->isMedia)
+            return 0; // the headers and the first bytes say all we need
+        return n;
     }
     if (st->r->body.size() + n > kBodyCap) {
         st->r->body.append(data, kBodyCap - st->r->body.size());
@@ -255,6 +279,8 @@ Response fetch(const std::string& url, const char* user = nullptr, const char* p
     if (user && password)
         netpolicy::setLogin(curl.get(), user, password);
     r.code = curl_easy_perform(curl.get());
+    if (st.sniffing)
+        endSniff(&st); // a body shorter than the sniff
     if (!st.decided)
         readInfo(curl.get(), &r); // no body at all (or a transport failure)
     if (user && password)
@@ -580,6 +606,26 @@ Outcome classify(const Response& r, Found* out)
     return Outcome::NoMedia;
 }
 
+// Why the page could not be fetched, as a result code.
+int transportFailure(CURLcode code)
+{
+    switch (code) {
+    case CURLE_COULDNT_CONNECT:
+        return VIDEO_ANALYZE_CONNECTION_REFUSED;
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_OPERATION_TIMEDOUT:
+        return VIDEO_ANALYZE_UNREACHABLE;
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+    case CURLE_PARTIAL_FILE:
+    case CURLE_GOT_NOTHING:
+        return VIDEO_ANALYZE_DROPPED;
+    default:
+        return VIDEO_ANALYZE_FAILED; // cancelled, redirected for ever, ...
+    }
+}
+
 int analyse(VideoLoginCallback login, const char* pageUrl, void* context, Found* out)
 {
     std::string address = trim(pageUrl ? std::string(pageUrl) : std::string());
@@ -604,8 +650,10 @@ int analyse(VideoLoginCallback login, const char* pageUrl, void* context, Found*
     // A login that could not be asked for, was cancelled, or was refused.
     if (loginScope.refused() || (r.status == 401 && !r.transportFailed()))
         return VIDEO_ANALYZE_LOGIN_REFUSED;
-    if (r.transportFailed() || !r.ok2xx())
-        return VIDEO_ANALYZE_FAILED;
+    if (r.transportFailed())
+        return transportFailure(r.code);
+    if (!r.ok2xx())
+        return r.status > 0 ? VIDEO_ANALYZE_HTTP_STATUS_BASE - static_cast<int>(r.status) : VIDEO_ANALYZE_FAILED;
 
     const Outcome o = classify(r, out);
     if (o == Outcome::Refused)

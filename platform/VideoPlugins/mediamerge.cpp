@@ -59,10 +59,20 @@ struct Input
     }
 };
 
+// The containers a downloaded piece is read as. Formats that open further
+// files named inside the file (playlists, join lists, manifests, image
+// sequences) are not among them: a piece never makes a probe or a join read
+// another file. A join list may name pieces only, each read as one of these
+// (the list's own demuxer hands the white list on to them).
+const char kPieceFormats[] = "mov,mp4,m4a,3gp,3g2,mj2,matroska,webm,flv,live_flv,mpegts,mpeg,mpegvideo,"
+                             "mp3,aac,ac3,eac3,avi,asf,ogg,wav,flac,h264,hevc,m4v";
+
 bool openInput(Input& in, const char* path, const AVInputFormat* format, bool concatList)
 {
     AVDictionary* opts = nullptr;
     av_dict_set(&opts, "protocol_whitelist", "file", 0);
+    const std::string formats = concatList ? std::string("concat,") + kPieceFormats : std::string(kPieceFormats);
+    av_dict_set(&opts, "format_whitelist", formats.c_str(), 0);
     if (concatList) {
         // The list names absolute "file:" paths, which the safe mode refuses;
         // the protocol white list above is what keeps the list to local files.

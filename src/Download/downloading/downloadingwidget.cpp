@@ -37,6 +37,11 @@ namespace {
 // How long quitting waits for the transfers to stop and the joins to end
 // before the tasks are stored as they stand.
 const int kDefaultExitWaitMs = 5000;
+// The rows of the stored tasks are made once the window is on screen, in
+// batches of this many milliseconds with a pause between them for the rest of
+// the event loop.
+const int kBatchMs = 15;
+const int kBatchPauseMs = 2;
 int s_exitWaitMs = kDefaultExitWaitMs;
 
 QString taskListPath()
@@ -205,9 +210,21 @@ void DownloadingWidget::takeBar(VideoProgressBar* bar)
 
 void DownloadingWidget::reportCount(bool showWindowWhenEmpty)
 {
-    emit emitDowningCount(m_barList.size());
-    if (showWindowWhenEmpty && m_barList.isEmpty())
+    emit emitDowningCount(taskCount());
+    if (showWindowWhenEmpty && taskCount() == 0)
         emit emitChangeShowWindow();
+}
+
+QList<VideoProgressBar*> DownloadingWidget::bars() const
+{
+    const_cast<DownloadingWidget*>(this)->finishFilling();
+    return m_barList;
+}
+
+int DownloadingWidget::barCount() const
+{
+    const_cast<DownloadingWidget*>(this)->finishFilling();
+    return m_barList.size();
 }
 
 void DownloadingWidget::InitDownloadTask()
@@ -215,6 +232,10 @@ void DownloadingWidget::InitDownloadTask()
     DownloadTaskRecord record(taskListPath());
     const int count = record.GetDownloadTaskListCount();
     QSet<QString> restored;
+    for (const tagDownloadTask& t : qAsConst(m_pending))
+        restored.insert(t.url);
+    for (VideoProgressBar* bar : qAsConst(m_barList))
+        restored.insert(bar->getURL());
     for (int i = 0; i < count; ++i) {
         const tagDownloadTask task = record.GetDownloadTaskInfo(i);
         if (task.url.isEmpty()) {
@@ -229,17 +250,75 @@ void DownloadingWidget::InitDownloadTask()
         if (restored.contains(task.url))
             continue;
         restored.insert(task.url);
+        m_pending.append(task);
+    }
+    emit emitDowningCount(taskCount());
+    emit emitChangeShowWindow();
+    if (m_pending.isEmpty())
+        return;
+    if (window()->isVisible())
+        scheduleFill();
+    else
+        window()->installEventFilter(this);
+}
+
+void DownloadingWidget::scheduleFill()
+{
+    if (!m_pending.isEmpty() && !m_fillQueued) {
+        m_fillQueued = true;
+        QTimer::singleShot(kBatchPauseMs, this, &DownloadingWidget::fillSome);
+    }
+}
+
+void DownloadingWidget::fillSome()
+{
+    m_fillQueued = false;
+    if (m_pending.isEmpty() || m_exiting)
+        return;
+    QElapsedTimer t;
+    t.start();
+    while (!m_pending.isEmpty() && t.elapsed() < kBatchMs) {
+        const tagDownloadTask task = m_pending.takeFirst();
+        VideoProgressBar* bar = makeBar();
+        bar->InitTaskStruct(task);
+        // Polished now, in the batch, rather than all at once when the page
+        // is first shown.
+        bar->ensurePolished();
+    }
+    scheduleFill();
+}
+
+void DownloadingWidget::finishFilling()
+{
+    // After quitting the tasks not made into rows stay stored as they were.
+    while (!m_pending.isEmpty() && !m_exiting) {
+        const tagDownloadTask task = m_pending.takeFirst();
         VideoProgressBar* bar = makeBar();
         bar->InitTaskStruct(task);
     }
-    emit emitDowningCount(m_barList.size());
-    emit emitChangeShowWindow();
+}
+
+bool DownloadingWidget::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == window() && event->type() == QEvent::Show) {
+        // The main window is up and answering: the rows may come now.
+        watched->removeEventFilter(this);
+        scheduleFill();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void DownloadingWidget::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    scheduleFill();
 }
 
 void DownloadingWidget::AddDowningBar(QString url)
 {
     if (m_exiting)
         return;
+    finishFilling();
     const QString address = acceptedAddress(url.trimmed());
     if (address.isEmpty()) {
         ShowMessage(tr("This is not a video page address. Please copy an address that starts with http:// or https://."),
@@ -257,8 +336,8 @@ void DownloadingWidget::AddDowningBar(QString url)
 
     VideoProgressBar* bar = makeBar();
     bar->setURL(address);
-    emit emitDowningCount(m_barList.size());
-    if (m_barList.size() == 1)
+    emit emitDowningCount(taskCount());
+    if (taskCount() == 1)
         emit emitChangeShowWindow();
     scheduleSave();
 }
@@ -300,6 +379,8 @@ void DownloadingWidget::saveTaskList()
     QList<tagDownloadTask> tasks;
     for (VideoProgressBar* bar : qAsConst(m_barList))
         tasks.append(bar->GetTaskStruct());
+    // Tasks whose rows are not made yet are stored as they were read.
+    tasks.append(m_pending);
     m_writer->submit(tasks);
 }
 
@@ -318,6 +399,7 @@ void DownloadingWidget::setExitWaitForTesting(int msec)
 bool DownloadingWidget::MainWindowExit()
 {
     const int kExitWaitMs = s_exitWaitMs;
+    // Rows not made yet have nothing running: they stay stored as they were.
     for (VideoProgressBar* bar : qAsConst(m_barList)) {
         if (bar->getIsRtmpDownload()) {
             const int answer = ShowMessage(tr("Some of the tasks do not support breakpoint continuingly, which may cause download failure if you stop halfway . Are you sure you want to quit?"),
@@ -389,6 +471,7 @@ void DownloadingWidget::OnBtnSmallDisplay()
 
 void DownloadingWidget::OnBtnPauseALL()
 {
+    finishFilling();
     CSingleUserLog::getInstance()->AddUserLog(USER_LOG_PAUSE_DOWNLOAD, false, 0, nullptr);
     const QList<VideoProgressBar*> bars = m_barList;
     for (VideoProgressBar* bar : bars)
@@ -398,6 +481,7 @@ void DownloadingWidget::OnBtnPauseALL()
 
 void DownloadingWidget::OnBtnResumeAll()
 {
+    finishFilling();
     CSingleUserLog::getInstance()->AddUserLog(USER_LOG_RESUME_DOWNLOAD, false, 0, nullptr);
     const QList<VideoProgressBar*> bars = m_barList;
     for (VideoProgressBar* bar : bars)
@@ -508,13 +592,16 @@ void DownloadingWidget::ActionDeleteBar()
 
 void DownloadingWidget::OnActionDeleteALL()
 {
-    if (!ListPageParts::confirmDelete(m_barList.size()))
+    if (!ListPageParts::confirmDelete(taskCount()))
         return;
     ActionDeleteALL();
 }
 
 void DownloadingWidget::ActionDeleteALL()
 {
+    // Every task goes, also those whose rows are not made yet (their files
+    // go as the rows' do).
+    finishFilling();
     CSingleUserLog::getInstance()->AddUserLog(USER_LOG_DELETE_DOWNLOAD, false, 0, nullptr);
     const QList<VideoProgressBar*> bars = m_barList;
     for (VideoProgressBar* bar : bars) {

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "downloadtaskrecord.h"
+
 namespace Ui {
 class DownloadingWidget;
 }
@@ -26,7 +28,11 @@ public:
     ~DownloadingWidget() override;
 
     // One row per task stored in the unfinished-download list; then
-    // emitDowningCount and emitChangeShowWindow.
+    // emitDowningCount (with every stored task counted) and
+    // emitChangeShowWindow. The rows themselves are made once the window is
+    // on screen, in short batches from the event loop; anything that needs
+    // them all (a new task, a control over all rows, quitting) makes the
+    // rest first.
     void InitDownloadTask();
     // At quit: may ask whether to quit (false: nothing was changed); otherwise
     // stops every row, saves every task and returns true.
@@ -35,9 +41,12 @@ public:
     // (milliseconds; 0 restores the default of 5 s).
     static void setExitWaitForTesting(int msec);
 
-    // The rows in display order (for the shell and tests; the page owns them).
-    QList<VideoProgressBar*> bars() const { return m_barList; }
-    int barCount() const { return m_barList.size(); }
+    // The rows in display order (for the shell and tests; the page owns
+    // them). Rows still to be made are made first.
+    QList<VideoProgressBar*> bars() const;
+    int barCount() const;
+    // Stored tasks whose rows are still to be made.
+    int pendingRowCount() const { return m_pending.size(); }
 
     // Stores every row's task in the unfinished-download list (written off
     // the GUI thread). Done whenever a task is added, confirmed, paused,
@@ -78,6 +87,8 @@ protected slots:
     void respondTaskChanged();
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void enterEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -93,6 +104,10 @@ private:
     void reportCount(bool showWindowWhenEmpty);
     void showAddedToast();
     void scheduleSave();
+    void scheduleFill();
+    void fillSome();
+    void finishFilling();
+    int taskCount() const { return m_barList.size() + m_pending.size(); }
 
     Ui::DownloadingWidget* ui;
     QMenu* m_menu = nullptr;
@@ -108,6 +123,9 @@ private:
     QTimer* m_saveTimer = nullptr;
     TaskListWriter* m_writer = nullptr;
     bool m_exiting = false;
+    // Stored tasks whose rows are still to be made, in list order.
+    QList<tagDownloadTask> m_pending;
+    bool m_fillQueued = false;
 };
 
 #endif

@@ -88,10 +88,23 @@ void DownloadTask::setProgressState(tagProgressState shown)
     }
 }
 
+DownloadFailure DownloadTask::failure() const
+{
+    return progressState() == PROGRESS_FAILED ? m_failure : DownloadFailure();
+}
+
+int DownloadTask::secondsWithoutData() const
+{
+    return m_downloader && m_state == State::Downloading ? m_downloader->secondsWithoutData() : 0;
+}
+
 void DownloadTask::setState(State state)
 {
     if (state == m_state)
         return;
+    // A reason belongs to the failure it explains.
+    if (progressState(state) != PROGRESS_FAILED)
+        m_failure = DownloadFailure();
     m_state = state;
     emit stateChanged(state);
 }
@@ -230,6 +243,8 @@ void DownloadTask::AnalysisOK(VideoInfo* info, int state, QList<unsigned long> s
         }
         // Any other failure, a cancelled login and a missing record leave a
         // failed task that refresh() analyses again.
+        if (state != -2)
+            m_failure = DownloadFailure::fromAnalysisResult(state);
         failAnalysis();
         return;
     }
@@ -299,6 +314,7 @@ bool DownloadTask::acceptChoice(const QString& folder)
     m_pendingInfo = nullptr;
     if (folder.isEmpty() || !QDir().mkpath(folder) || !QFileInfo(folder).isWritable()) {
         releaseInfo(info);
+        m_failure = DownloadFailure::of(DownloadFailure::FolderNotWritable);
         failAnalysis();
         return false;
     }
@@ -324,6 +340,9 @@ bool DownloadTask::acceptChoice(const QString& folder)
 void DownloadTask::startDownloader(IDownload* downloader, bool startNow)
 {
     m_downloader = downloader;
+    // What the task lists as downloaded must be media.
+    if (!m_adoptingForTesting)
+        downloader->setMediaCheck(true);
     m_isRtmp = !downloader->CanBeSuspend();
     connect(downloader, &IDownload::DownloadFinish, this, [this, downloader](tagDownloadResult result) {
         if (downloader == m_downloader)
@@ -373,15 +392,23 @@ void DownloadTask::downOK(tagDownloadResult result)
         m_reanalyseCount = 0;
         startJoin();
         break;
-    case DOWNLOAD_RESULT_FAILED:
+    case DOWNLOAD_RESULT_FAILED: {
+        DownloadFailure why = m_downloader->failure();
+        if (!why.isSet())
+            why = DownloadFailure::of(DownloadFailure::ConnectionDropped);
+        m_failure = why;
         setState(State::DownloadFailed);
         emit changed();
         break;
+    }
     case DOWNLOAD_RESULT_REANALYSE:
         if (++m_reanalyseCount > kMaxReanalyse) {
             // The site keeps sending the task back: it fails, and refresh()
-            // tries again from a fresh analysis.
+            // tries again from a fresh analysis. The address's last answer
+            // says why (a 404, say).
+            const DownloadFailure why = m_downloader->failure();
             m_reanalyseCount = 0;
+            m_failure = why;
             failAnalysis();
             break;
         }
@@ -409,6 +436,7 @@ void DownloadTask::combinDone(bool success)
     if (!m_downingAnalyThread || !inJoin())
         return;
     if (!success) {
+        m_failure = DownloadFailure::of(DownloadFailure::NotJoined);
         setState(State::JoinFailed);
         emit changed();
         emit joinEnded(false);
@@ -574,11 +602,9 @@ bool DownloadTask::InitTaskStruct(const tagDownloadTask& task, qint64* received)
     // anything else is analysed again.
     QStringList urls;
     QStringList files;
-    qint64 bytes = 0;
     for (const tagDownloadSubItem& sub : task.subItems) {
         urls << sub.url;
         files << sub.local;
-        bytes += sub.ReciveSize;
     }
     // The stored paths are outside input: they are used only inside a
     // download folder, as the files this program makes for the task, and
@@ -594,6 +620,17 @@ bool DownloadTask::InitTaskStruct(const tagDownloadTask& task, qint64* received)
         resumable = false;
         why = QStringLiteral("another task holds the output");
     }
+    // A single piece written straight into the output: a file standing there
+    // is this task's only when it holds exactly the bytes the task recorded.
+    // Anything else (a user's file that happens to have the name) is never
+    // appended to, cut or deleted: the task is analysed again into a fresh name.
+    if (resumable && files.size() == 1 && files.first() == task.local) {
+        const QFileInfo existing(task.local);
+        if (existing.exists() && existing.size() != task.subItems.first().ReciveSize) {
+            resumable = false;
+            why = QStringLiteral("a file the task did not write stands at its output");
+        }
+    }
     if (!resumable && storedDownload)
         qWarning("restored task analysed again: %s", qUtf8Printable(why));
     if (!resumable) {
@@ -606,6 +643,14 @@ bool DownloadTask::InitTaskStruct(const tagDownloadTask& task, qint64* received)
     }
 
     setState(State::DownloadPaused);
+    // What the task has is what is on disk, whatever the list recorded (a
+    // killed program stored its sizes before the last bytes came in).
+    qint64 bytes = 0;
+    for (const QString& f : qAsConst(files)) {
+        const QFileInfo fi(f);
+        if (fi.isFile())
+            bytes += fi.size();
+    }
     if (received)
         *received = bytes;
     setOutputPath(task.local);
@@ -689,5 +734,8 @@ bool DownloadTask::MainWindowExit()
 
 void DownloadTask::adoptDownloaderForTesting(IDownload* downloader)
 {
+    // A test's downloader keeps the checks the test set on it.
+    m_adoptingForTesting = true;
     startDownloader(downloader, false);
+    m_adoptingForTesting = false;
 }

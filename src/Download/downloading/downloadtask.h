@@ -140,6 +140,11 @@ public:
     bool analysisFailed() const { return m_state == State::AnalysisFailed; }
     bool downloadFailed() const { return m_state == State::DownloadFailed; }
     bool joinFailed() const { return m_state == State::JoinFailed; }
+    // Why the task failed, while it shows as failed (None otherwise, and
+    // for a failure without a known reason).
+    DownloadFailure failure() const;
+    // Seconds the running transfer has gone without a byte (0 when none runs).
+    int secondsWithoutData() const;
 
     // The results of the task's current worker and downloader, as they
     // report them (results of a worker or downloader the task has let go of
@@ -204,6 +209,9 @@ private:
     VideoInfo* m_pendingInfo = nullptr;
     QString m_pendingTitle;
     QString m_pendingExtension;
+    // Why the last analysis or transfer failed.
+    DownloadFailure m_failure;
+    bool m_adoptingForTesting = false;
 };
 
 #endif

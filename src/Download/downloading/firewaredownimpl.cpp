@@ -142,6 +142,7 @@ struct FirewareDownImpl::Slice {
     bool refused = false;   // an answer that is no file content
     bool badRange = false;  // a partial answer that does not continue the file
     bool writeFailed = false;
+    int writeError = 0;     // errno of the failed open or write
     HeaderFacts headers;
 };
 
@@ -285,6 +286,7 @@ qint64 FirewareDownImpl::getDownloadFileSize(QString url)
         && (status == 400 || status == 403 || status == 405 || status == 501))
         size = requestSize(u, true, &status, &code);
     m_lastHttpStatus = code == CURLE_OK ? status : 0;
+    m_lastCurlCode = code;
     return size;
 }
 
@@ -390,12 +392,14 @@ int FirewareDownImpl::runSlice(const QByteArray& url, const QString& filePath, q
     // A link is never followed: the task writes its own files only.
     int fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0 && errno != ENOENT) {
+        m_lastFileError = errno;
         qDebug("open file failed!%s", path.constData());
         return ResultFileNotOpenable;
     }
     struct stat st;
     st.st_size = 0;
     if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+        m_lastFileError = EISDIR;
         ::close(fd);
         qDebug("open file failed!%s", path.constData());
         return ResultFileNotOpenable;
@@ -441,31 +445,40 @@ int FirewareDownImpl::runSlice(const QByteArray& url, const QString& filePath, q
     if (s.fd < 0 && code == CURLE_OK && s.status >= 200 && s.status < 300 && !s.refused) {
         // An empty file is the whole content: it is made all the same.
         s.fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
-        if (s.fd < 0)
+        if (s.fd < 0) {
             s.writeFailed = true;
+            s.writeError = errno;
+        }
     }
     if (s.fd >= 0)
         ::close(s.fd);
 
     *gained = s.written;
     m_lastHttpStatus = s.status;
+    m_lastCurlCode = code;
 
-    if (s.writeFailed)
+    if (s.writeFailed) {
+        m_lastFileError = s.writeError ? s.writeError : EIO;
         return ResultFileNotOpenable;
+    }
     if (s.status == 416 && s.offset > 0) {
         // Asked for the bytes after the end: complete when the file is as long
         // as the remote one; a longer file is not this address's and restarts.
         const qint64 total = s.headers.rangeTotal >= 0 ? s.headers.rangeTotal : m_remoteSize;
         if (total < 0 || total == s.offset)
             return ResultFinished;
-        if (::truncate(path.constData(), 0) != 0)
+        if (::truncate(path.constData(), 0) != 0) {
+            m_lastFileError = errno;
             return ResultFileNotOpenable;
+        }
         *gained = -1; // a restart, told apart from progress
         return CURLE_RANGE_ERROR;
     }
     if (s.badRange) {
-        if (::truncate(path.constData(), 0) != 0)
+        if (::truncate(path.constData(), 0) != 0) {
+            m_lastFileError = errno;
             return ResultFileNotOpenable;
+        }
         *gained = -1;
         return CURLE_RANGE_ERROR;
     }
@@ -494,6 +507,7 @@ size_t FirewareDownImpl::writeDataFunc(void* block, size_t size, size_t count, v
             if (s->headers.rangeStart == 0 && s->offset > 0) {
                 if (::ftruncate(s->fd, 0) != 0) {
                     s->writeFailed = true;
+                    s->writeError = errno;
                     return 0;
                 }
                 s->offset = 0;
@@ -510,6 +524,7 @@ size_t FirewareDownImpl::writeDataFunc(void* block, size_t size, size_t count, v
                 s->self->m_rangeSupport = -1;
                 if (::ftruncate(s->fd, 0) != 0) {
                     s->writeFailed = true;
+                    s->writeError = errno;
                     return 0;
                 }
                 s->offset = 0;
@@ -523,6 +538,7 @@ size_t FirewareDownImpl::writeDataFunc(void* block, size_t size, size_t count, v
         s->fd = ::open(s->path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0644);
         if (s->fd < 0) {
             s->writeFailed = true;
+            s->writeError = errno;
             return 0;
         }
     }
@@ -534,6 +550,7 @@ size_t FirewareDownImpl::writeDataFunc(void* block, size_t size, size_t count, v
             if (errno == EINTR)
                 continue;
             s->writeFailed = true;
+            s->writeError = errno;
             return 0;
         }
         p += w;

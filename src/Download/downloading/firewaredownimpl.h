@@ -43,6 +43,11 @@ public:
     qint64 getDownloadFileSize(QString url);
     // The HTTP status of the last size request or slice; 0 when none arrived.
     long lastHttpStatus() const { return m_lastHttpStatus; }
+    // libcurl's code of the last size request or slice (CURLE_OK when it
+    // went through), and the errno of the last local file that could not be
+    // opened or written (0 when none).
+    int lastCurlCode() const { return m_lastCurlCode; }
+    int lastFileError() const { return m_lastFileError; }
     // Every byte received by this transfer is added to counter (owned by the
     // caller, who reads it for the speed; null: none).
     void setReceivedCounter(std::atomic<qint64>* counter) { m_received = counter; }
@@ -92,6 +97,8 @@ private:
     bool m_curlPaused = false;
     int m_rangeSupport = 0; // 1 the server honours byte ranges, -1 it ignores them, 0 not known
     long m_lastHttpStatus = 0;
+    int m_lastCurlCode = 0;
+    int m_lastFileError = 0;
     std::atomic<qint64>* m_received = nullptr;
 };
 

@@ -34,6 +34,20 @@ int retryDelayMs(int failures)
     return static_cast<int>(static_cast<long long>(netpolicy::backoffMs(failures)) * s_retryPermille.load() / 1000);
 }
 
+// Why a transfer with this result failed.
+DownloadFailure reasonOf(int result, const FirewareDownImpl& transfer)
+{
+    if (result == FirewareDownImpl::ResultFileNotOpenable)
+        return DownloadFailure::fromErrno(transfer.lastFileError());
+    if (FirewareDownImpl::isHttpStatusResult(result))
+        return DownloadFailure::of(DownloadFailure::HttpStatus, result - FirewareDownImpl::ResultHttpStatusBase);
+    if (transfer.lastHttpStatus() >= 300)
+        return DownloadFailure::of(DownloadFailure::HttpStatus, int(transfer.lastHttpStatus()));
+    if (result > 0 && result < 100)
+        return DownloadFailure::fromCurlCode(result);
+    return DownloadFailure::fromCurlCode(transfer.lastCurlCode());
+}
+
 // The address is stale or gone: analysing the page again gives fresh ones.
 bool isStaleAddress(int status)
 {
@@ -78,8 +92,12 @@ void HttpDownloadImpl::AnalysisUrl(tagVideoInfo* info)
     if (!info)
         return;
     if (!info->segments) {
+        // Even a whole file is fetched into a piece file of its own, which
+        // becomes the output only when it is complete: nothing is ever
+        // written into a file at the output's name, which may meanwhile be
+        // somebody else's.
         if (info->url && info->url[0])
-            m_pieces.append(qMakePair(QString::fromUtf8(info->url), m_outputPath));
+            m_pieces.append(qMakePair(QString::fromUtf8(info->url), DownloadNaming::pieceFileName(m_outputPath, 1)));
         return;
     }
     int number = 1;
@@ -166,6 +184,16 @@ void HttpDownloadImpl::SpeedCalc()
     const qint64 arrived = received - m_receivedAtSample;
     m_receivedAtSample = received;
     m_speed = static_cast<int>(std::min<qint64>(std::max<qint64>(arrived, 0), INT_MAX));
+    // Seconds without a byte count only while a transfer runs unpaused.
+    bool transferring = false;
+    {
+        QMutexLocker lock(&m_lock);
+        transferring = m_fetching;
+    }
+    if (arrived > 0 || !transferring || m_suspended)
+        m_quietSeconds = 0;
+    else
+        ++m_quietSeconds;
     QMutexLocker lock(&m_lock);
     if (m_visitedFiles.empty()) {
         m_progress = 0;
@@ -198,15 +226,31 @@ void HttpDownloadImpl::withdraw()
     m_current = nullptr;
 }
 
-void HttpDownloadImpl::finish(tagDownloadResult result)
+void HttpDownloadImpl::finish(tagDownloadResult result, const DownloadFailure& why)
 {
+    {
+        QMutexLocker lock(&m_lock);
+        m_fetching = false;
+    }
+    setFailure(result == DOWNLOAD_RESULT_OK ? DownloadFailure() : why);
     emit DownloadFinish(result);
+}
+
+int HttpDownloadImpl::secondsWithoutData() const
+{
+    return isRunning() ? m_quietSeconds.load() : 0;
 }
 
 void HttpDownloadImpl::run()
 {
+    setFailure(DownloadFailure());
+    m_quietSeconds = 0;
+    {
+        QMutexLocker lock(&m_lock);
+        m_fetching = false;
+    }
     if (m_pieces.isEmpty()) {
-        finish(DOWNLOAD_RESULT_FAILED);
+        finish(DOWNLOAD_RESULT_FAILED, DownloadFailure::of(DownloadFailure::NoVideo));
         return;
     }
     const bool networkUp = FirewareDownImpl::isNetworkConnect(AppSettings::reachabilityTestPage(), &m_stop) == 0;
@@ -216,6 +260,7 @@ void HttpDownloadImpl::run()
     // Sizes first. An unknown size (-1) counts as known but adds nothing.
     m_total = 0;
     bool anySize = false;
+    DownloadFailure sizeFailure = DownloadFailure::of(DownloadFailure::Unreachable);
     for (const auto& piece : qAsConst(m_pieces)) {
         qint64 size = 0;
         for (int i = 0; i < kSizeTries && size == 0; ++i) {
@@ -223,6 +268,8 @@ void HttpDownloadImpl::run()
             if (!publish(&probe))
                 return;
             size = probe.getDownloadFileSize(piece.first);
+            if (size == 0)
+                sizeFailure = reasonOf(FirewareDownImpl::ResultSizeUnknown, probe);
             withdraw();
         }
         if (size > 0)
@@ -235,8 +282,12 @@ void HttpDownloadImpl::run()
     if (m_stop)
         return;
     if (!anySize) {
-        finish(networkUp ? DOWNLOAD_RESULT_REANALYSE : DOWNLOAD_RESULT_FAILED);
+        finish(networkUp ? DOWNLOAD_RESULT_REANALYSE : DOWNLOAD_RESULT_FAILED, sizeFailure);
         return;
+    }
+    {
+        QMutexLocker lock(&m_lock);
+        m_fetching = true;
     }
 
     // The pieces, strictly in order.
@@ -259,6 +310,7 @@ void HttpDownloadImpl::run()
             return;
         const int result = transfer->startDownload(piece.first, piece.second);
         withdraw();
+        const DownloadFailure why = reasonOf(result, *transfer);
         transfer.reset();
 
         if (result == FirewareDownImpl::ResultFinished) {
@@ -279,13 +331,19 @@ void HttpDownloadImpl::run()
         if (FirewareDownImpl::isHttpStatusResult(result)) {
             const int status = result - FirewareDownImpl::ResultHttpStatusBase;
             if (isStaleAddress(status)) {
-                finish(DOWNLOAD_RESULT_REANALYSE);
+                finish(DOWNLOAD_RESULT_REANALYSE, why);
                 return;
             }
             if (netpolicy::isFinalRefusal(status)) {
-                finish(DOWNLOAD_RESULT_FAILED);
+                finish(DOWNLOAD_RESULT_FAILED, why);
                 return;
             }
+        }
+        if (result == FirewareDownImpl::ResultFileNotOpenable) {
+            // A full disk or a folder that cannot be written stays so: no
+            // amount of trying again fetches the piece.
+            finish(DOWNLOAD_RESULT_FAILED, why);
+            return;
         }
         const qint64 now = sizeOnDisk(piece.second);
         if (now > highWater) {
@@ -293,13 +351,21 @@ void HttpDownloadImpl::run()
             failures = 0;
         }
         if (++failures > kMaxPieceFailures) {
-            finish(DOWNLOAD_RESULT_FAILED);
+            finish(DOWNLOAD_RESULT_FAILED, why);
             return;
         }
         if (!m_stop.waitFor(retryDelayMs(failures)))
             return;
     }
-    finish(DOWNLOAD_RESULT_OK);
+    // Everything is on disk. What the task hands on must be media: a page or
+    // a playlist saved under a video's name is a failure, never a download.
+    // A single piece becomes the output as it is; pieces are joined by the
+    // media engine, which refuses what is not media.
+    if (mediaCheck() && m_pieces.size() == 1 && !isPlayableMedia(m_pieces.first().second)) {
+        finish(DOWNLOAD_RESULT_FAILED, DownloadFailure::of(DownloadFailure::NotMedia));
+        return;
+    }
+    finish(DOWNLOAD_RESULT_OK, DownloadFailure());
 }
 
 } // namespace downloadSpace

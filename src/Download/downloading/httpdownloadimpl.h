@@ -40,6 +40,7 @@ public:
     qint64 Progress() override;
     QStringList GetFileList() override;
     QStringList GetUrlList() override;
+    int secondsWithoutData() const override;
 
     // Tests shorten the waits between failed tries of a piece (a scale for
     // the 1..30 s back-off); 0 restores the default.
@@ -54,7 +55,7 @@ private:
     // Publishes t as the current transfer unless the stop flag is set.
     bool publish(FirewareDownImpl* t);
     void withdraw();
-    void finish(tagDownloadResult result);
+    void finish(tagDownloadResult result, const DownloadFailure& why);
 
     FirewareDownImpl* m_current = nullptr;
     QList<QPair<QString, QString>> m_pieces; // (address, local file)
@@ -68,9 +69,13 @@ private:
     // count at the last speed sample (GUI thread only).
     std::atomic<qint64> m_received{0};
     qint64 m_receivedAtSample = 0;
+    // Samples in a row in which a running, unpaused transfer got no byte.
+    std::atomic<int> m_quietSeconds{0};
+    // The pieces themselves are being fetched (after the sizes).
+    bool m_fetching = false;
     QTimer m_speedTimer;
     std::set<QString> m_visitedFiles;
-    QMutex m_lock; // guards m_current and m_visitedFiles
+    QMutex m_lock; // guards m_current, m_fetching and m_visitedFiles
 };
 
 } // namespace downloadSpace

@@ -4,9 +4,12 @@
 #define REELKIT_IDOWNLOAD_H
 
 #include <QMetaType>
+#include <QMutex>
 #include <QString>
 #include <QStringList>
 #include <QThread>
+
+#include <atomic>
 
 #include "VideoPlugins.h"
 
@@ -22,6 +25,41 @@ enum tagDownloadResult {
 };
 Q_DECLARE_METATYPE(tagDownloadResult)
 
+// Why a download (or its analysis) failed, kept for the row to tell the user.
+struct DownloadFailure
+{
+    enum Kind {
+        None = 0,
+        HttpStatus,         // the server answered with an error status (status)
+        ConnectionRefused,  // nobody accepted the connection
+        Unreachable,        // the server could not be found or never answered
+        ConnectionDropped,  // the server broke the connection off
+        Stalled,            // no byte arrived for kStallSeconds
+        DiskFull,           // the disk holding the folder is full
+        FolderNotWritable,  // the folder or the file cannot be written
+        NoVideo,            // the address holds no video
+        NotMedia,           // the finished file is no video or sound file
+        NotJoined           // the pieces could not be joined into one file
+    };
+    // How long a transfer may go without a byte before it counts as stalled.
+    static constexpr int kStallSeconds = 30;
+
+    Kind kind = None;
+    int status = 0; // the HTTP status for HttpStatus
+
+    bool isSet() const { return kind != None; }
+    static DownloadFailure of(Kind kind, int status = 0);
+    // A libcurl result code (a transport failure).
+    static DownloadFailure fromCurlCode(int code);
+    // An errno of a failed open or write of a local file.
+    static DownloadFailure fromErrno(int error);
+    // A result code of the site analysis other than success.
+    static DownloadFailure fromAnalysisResult(int result);
+    // The reason in plain words, for the user.
+    QString text() const;
+};
+Q_DECLARE_METATYPE(DownloadFailure)
+
 class IDownload : public QThread
 {
     Q_OBJECT
@@ -30,6 +68,23 @@ public:
     ~IDownload() override;
 
     static bool isNetworkConnect(QString url);
+
+    // Why the last run failed (None after success or while it runs). Set
+    // before DownloadFinish is emitted; may be read from any thread.
+    DownloadFailure failure() const;
+    // Seconds the running transfer has gone without a byte (0 while bytes
+    // arrive, while paused, and when not running).
+    virtual int secondsWithoutData() const { return 0; }
+
+    // A downloader for a task checks, once everything is on disk, that the
+    // media engine can open what it fetched as media; when it cannot, the
+    // run fails (NotMedia) instead of handing on a page or a playlist saved
+    // under a video's name. Set before the run starts; off by default.
+    void setMediaCheck(bool on) { m_mediaCheck = on; }
+    bool mediaCheck() const { return m_mediaCheck; }
+    // Whether the media engine opens the file as media: a regular file with
+    // a video picture or a duration.
+    static bool isPlayableMedia(const QString& path);
 
 public slots:
     void run() override = 0;
@@ -45,6 +100,14 @@ public slots:
 
 signals:
     void DownloadFinish(tagDownloadResult result);
+
+protected:
+    void setFailure(const DownloadFailure& failure);
+
+private:
+    std::atomic<bool> m_mediaCheck{false};
+    mutable QMutex m_failureLock;
+    DownloadFailure m_failure;
 };
 
 // Makes the right downloader for an analysis record: HTTP pieces or an RTMP

@@ -1,5 +1,7 @@
 #include "rtmpdownloadimpl.h"
 
+#include <cerrno>
+
 #include <QFile>
 
 #include <climits>
@@ -93,6 +95,30 @@ void RtmpDownloadImpl::run()
         QMutexLocker l(&m_lock);
         m_inTransfer = false;
         m_stop.reset();
+    }
+    if (rc == RTMP_DOWNLOAD_OK && mediaCheck() && !isPlayableMedia(m_outputPath)) {
+        setFailure(DownloadFailure::of(DownloadFailure::NotMedia));
+        emit DownloadFinish(DOWNLOAD_RESULT_FAILED);
+        return;
+    }
+    switch (rc) {
+    case RTMP_DOWNLOAD_OK:
+    case RTMP_DOWNLOAD_ABORTED:
+        setFailure(DownloadFailure());
+        break;
+    case RTMP_DOWNLOAD_CONNECT_FAILED:
+        setFailure(DownloadFailure::of(DownloadFailure::ConnectionRefused));
+        break;
+    case RTMP_DOWNLOAD_STREAM_FAILED:
+    case RTMP_DOWNLOAD_BAD_ARGUMENT:
+        setFailure(DownloadFailure::of(DownloadFailure::NoVideo));
+        break;
+    case RTMP_DOWNLOAD_WRITE_FAILED:
+        setFailure(DownloadFailure::fromErrno(errno));
+        break;
+    default:
+        setFailure(DownloadFailure::of(DownloadFailure::ConnectionDropped));
+        break;
     }
     emit DownloadFinish(rc == RTMP_DOWNLOAD_OK ? DOWNLOAD_RESULT_OK : DOWNLOAD_RESULT_FAILED);
 }

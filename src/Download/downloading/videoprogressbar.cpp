@@ -139,8 +139,11 @@ void VideoProgressBar::taskStateChanged(DownloadTask::State state)
 {
     // A task that is over keeps showing as it last did until the page takes
     // the row away.
-    if (!m_downloadTask->isOver())
+    if (!m_downloadTask->isOver()) {
         showState(DownloadTask::progressState(state));
+        // The failed state tells why, when the task knows.
+        ui->m_labFail->setToolTip(m_downloadTask->failure().text());
+    }
 }
 
 void VideoProgressBar::showState(tagProgressState state)
@@ -172,9 +175,14 @@ void VideoProgressBar::showState(tagProgressState state)
         ui->m_progressBar->show();
         break;
     case PROGRESS_ANALYSIS_PAUSED:
-    case PROGRESS_DOWNLOAD_PAUSED:
         ui->m_btnStart->show();
         ui->m_progressBar->show();
+        break;
+    case PROGRESS_DOWNLOAD_PAUSED:
+        // A paused download shows what it has on disk.
+        ui->m_btnStart->show();
+        ui->m_progressBar->show();
+        ui->m_labDownInfo->show();
         break;
     case PROGRESS_DOWNLOADING:
         ui->m_btnPause->show();
@@ -418,6 +426,11 @@ QString VideoProgressBar::downInfoText() const
     return ui->m_labDownInfo->text();
 }
 
+QString VideoProgressBar::failureText() const
+{
+    return ui->m_labFail->toolTip();
+}
+
 float VideoProgressBar::progressValue() const
 {
     return ui->m_progressBar->getValue();
@@ -596,14 +609,18 @@ void VideoProgressBar::taskJoined(bool success)
     emit emitDowningOK(m_downloadTask->outputPath());
 }
 
-void VideoProgressBar::showDownInfo(qint64 received, qint64 total, qint64 speed, bool elide)
+void VideoProgressBar::showDownInfo(qint64 received, qint64 total, qint64 speed, bool elide, int quietSeconds)
 {
     const QString totalText = total > 0 ? QOvanUtil::size2String(static_cast<unsigned long long>(total))
                                         : VideoResourceModel::tr("Unknown");
-    const QString text = QStringLiteral("%1/%2 - %3/s")
-                             .arg(QOvanUtil::size2String(static_cast<unsigned long long>(qMax<qint64>(received, 0))),
-                                  totalText,
-                                  QOvanUtil::size2String(static_cast<unsigned long long>(qMax<qint64>(speed, 0))));
+    const QString receivedText = QOvanUtil::size2String(static_cast<unsigned long long>(qMax<qint64>(received, 0)));
+    // A transfer that has gone quiet says so instead of showing a speed
+    // falling towards nothing.
+    const QString text = quietSeconds >= DownloadFailure::kStallSeconds
+        ? tr("%1/%2 - no data for %3 s").arg(receivedText, totalText).arg(quietSeconds)
+        : QStringLiteral("%1/%2 - %3/s")
+              .arg(receivedText, totalText,
+                   QOvanUtil::size2String(static_cast<unsigned long long>(qMax<qint64>(speed, 0))));
     if (elide)
         ui->m_labDownInfo->setTextEx(text);
     else
@@ -617,13 +634,14 @@ void VideoProgressBar::timerDone()
         return;
     const qint64 p = downloader->Progress();
     const qint64 t = downloader->Totol();
+    const int quiet = m_downloadTask->secondsWithoutData();
     if (t > 0) {
         const double value = qBound(0.0, double(p) * 100.0 / double(t), 100.0);
         ui->m_progressBar->setValue(float(value));
-    } else if (p <= 0) {
+    } else if (p <= 0 && quiet < DownloadFailure::kStallSeconds) {
         return;
     }
-    showDownInfo(p, t, downloader->Speed(), true);
+    showDownInfo(p, t, downloader->Speed(), true, quiet);
 }
 
 // ---------------------------------------------------------------------------
@@ -700,6 +718,8 @@ void VideoProgressBar::InitTaskStruct(tagDownloadTask task)
         ui->m_labVideoName->setTextEx(task.url);
         return;
     }
+    // What the task has on disk shows before any transfer: its share of the
+    // size when the size is known, and the bytes either way.
     if (task.totalSize > 0)
         ui->m_progressBar->setValue(float(qBound(0.0, double(received) * 100.0 / double(task.totalSize), 100.0)));
     showDownInfo(received, task.totalSize, 0, false);

@@ -77,6 +77,8 @@ public:
     bool joinFailed() const;
     bool controlsHeld() const;
     QString downInfoText() const;
+    // Why the task failed, as the tooltip of its failed state shows it.
+    QString failureText() const;
     float progressValue() const;
     // Tests drive the row with a downloader of their own (not started).
     void adoptDownloaderForTesting(IDownload* downloader);
@@ -131,7 +133,7 @@ private:
     void holdControls();
     void clearResources();
     void refitTexts();
-    void showDownInfo(qint64 received, qint64 total, qint64 speed, bool elide);
+    void showDownInfo(qint64 received, qint64 total, qint64 speed, bool elide, int quietSeconds = 0);
 
     Ui::VideoProgressBar* ui;
     // The task itself: its road, its threads, its state.
