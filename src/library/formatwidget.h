@@ -151,7 +151,6 @@ public:
     FormatItemWidget* page(int tag) const { return m_pages.value(tag); }
     int currentTag() const;
     QString selectedPath() const { return m_selectPath; }
-    QString selectedName() const { return m_selectName; }
     FormatBtnWidget* categoryBar() const { return m_btnWidget; }
     QImageButton* button(const char* name) const;
 
