@@ -28,6 +28,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTimer>
 
 #include <memory>
@@ -329,9 +330,11 @@ void TestConvertedPage::playAndOpenFolder()
     const QString path = file(QStringLiteral("play.mp4"));
     m_page->AddNewItemBar(path);
     ConvertedBar* row = m_page->rows().at(0);
+    // The page asks for the file to be played; the shell owns the player.
+    QSignalSpy play(m_page.get(), &LibraryListPage::playRequested);
     QTest::mouseClick(row->form()->m_videoIconWidget, Qt::LeftButton);
-    QCOMPARE(PlayerWidget::GetPlayer()->currentFile(), path);
-    PlayerWidget::GetPlayer()->hide();
+    QCOMPARE(play.size(), 1);
+    QCOMPARE(play.at(0).at(0).toString(), path);
 
     FolderRecorder recorder;
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &recorder, "record");
@@ -390,6 +393,10 @@ void TestConvertedPage::conversionFromTheDownloadedPageArrives()
     MainSelectWidget again;
     QCOMPARE(again.convertedWidget()->filePaths(), QStringList{output});
     QCOMPARE(again.headWidget()->getFileCount(QStringLiteral("Converted")), 1);
+    // Its row comes once the window shows.
+    QVERIFY(again.convertedWidget()->rows().isEmpty());
+    again.show();
+    QTRY_COMPARE(again.convertedWidget()->rows().size(), 1);
     QTRY_VERIFY_WITH_TIMEOUT(again.convertedWidget()->rows().at(0)->probed(), 10000);
 }
 

@@ -189,8 +189,11 @@ void DownloadedWidget::addNewItemBar(QString filePath, QString url)
 
 void DownloadedWidget::AddDragFiles(QStringList files)
 {
+    // Files listed before the drop are left out (a file twice in the drop
+    // comes twice).
+    const QStringList listed = filePaths();
     for (const QString& path : qAsConst(files)) {
-        if (m_model->indexOfPath(path) < 0)
+        if (!listed.contains(path))
             addNewItemBar(path, QString());
     }
 }
