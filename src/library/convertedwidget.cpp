@@ -110,6 +110,14 @@ void ConvertedWidget::sendChangeShowWindow()
     emit emitChangeShowWindow();
 }
 
+void ConvertedWidget::forgetRows(const QSet<LibraryRow*>& rows)
+{
+    if (m_currentBar && rows.contains(m_currentBar.data()))
+        m_currentBar = nullptr;
+    if (m_deleteBar && rows.contains(m_deleteBar.data()))
+        m_deleteBar = nullptr;
+}
+
 ConvertedBar* ConvertedWidget::currentBar() const
 {
     return m_currentBar.data();
@@ -118,9 +126,9 @@ ConvertedBar* ConvertedWidget::currentBar() const
 // ---------------------------------------------------------------------------
 // Rows in and out
 
-LibraryRow* ConvertedWidget::createRow(const LibraryRecordPtr& record)
+LibraryRow* ConvertedWidget::createRow(const LibraryRecordPtr& record, QWidget* parent)
 {
-    ConvertedBar* bar = new ConvertedBar(ui->m_scrollAreaWidget);
+    ConvertedBar* bar = new ConvertedBar(parent);
     bar->setModel(m_model);
     bar->setRecord(record);
     bar->setBarHeightMAX(m_bigDisplay);

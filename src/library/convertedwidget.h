@@ -80,9 +80,10 @@ signals:
 protected:
     void mousePressEvent(QMouseEvent* e) override;
     void enterEvent(QEvent* e) override;
-    LibraryRow* createRow(const LibraryRecordPtr& record) override;
+    LibraryRow* createRow(const LibraryRecordPtr& record, QWidget* parent) override;
     void sendCount(int count) override;
     void sendChangeShowWindow() override;
+    void forgetRows(const QSet<LibraryRow*>& rows) override;
 
 private:
     void Init();

@@ -158,12 +158,22 @@ void DownloadedWidget::sendChangeShowWindow()
     emit emitChangeShowWindow();
 }
 
+void DownloadedWidget::forgetRows(const QSet<LibraryRow*>& rows)
+{
+    if (m_currentBar && rows.contains(m_currentBar.data()))
+        m_currentBar = nullptr;
+    if (m_deleteBar && rows.contains(m_deleteBar.data()))
+        m_deleteBar = nullptr;
+    if (m_convertBar && rows.contains(m_convertBar.data()))
+        m_convertBar = nullptr;
+}
+
 // ---------------------------------------------------------------------------
 // Rows
 
-LibraryRow* DownloadedWidget::createRow(const LibraryRecordPtr& record)
+LibraryRow* DownloadedWidget::createRow(const LibraryRecordPtr& record, QWidget* parent)
 {
-    VideoConvertBar* bar = new VideoConvertBar(ui->m_scrollAreaWidget);
+    VideoConvertBar* bar = new VideoConvertBar(parent);
     bar->setModel(m_model);
     bar->setRecord(record);
     bar->setBarHeightMAX(m_bigDisplay);

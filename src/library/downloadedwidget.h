@@ -87,9 +87,10 @@ protected:
     void mousePressEvent(QMouseEvent* e) override;
     void enterEvent(QEvent* e) override;
     void changeEvent(QEvent* e) override;
-    LibraryRow* createRow(const LibraryRecordPtr& record) override;
+    LibraryRow* createRow(const LibraryRecordPtr& record, QWidget* parent) override;
     void sendCount(int count) override;
     void sendChangeShowWindow() override;
+    void forgetRows(const QSet<LibraryRow*>& rows) override;
 
 private:
     void InitBtn();

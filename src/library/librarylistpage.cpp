@@ -6,6 +6,9 @@
 #include "listpageparts.h"
 
 #include <QElapsedTimer>
+#include <QSet>
+
+#include <algorithm>
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,6 +17,9 @@
 #include <QVBoxLayout>
 
 namespace {
+// Rows are held in groups of this many: showing, hiding or removing a row
+// then costs what its group holds, not what the whole list holds.
+const int kGroupRows = 25;
 // The rows are made once the main window (or the page) is on screen, in
 // batches of this many milliseconds with a pause between them for the rest of
 // the event loop.
@@ -36,6 +42,8 @@ LibraryListPage::~LibraryListPage()
     m_showBarList.clear();
     qDeleteAll(m_barList);
     m_barList.clear();
+    qDeleteAll(m_doomedRows);
+    qDeleteAll(m_groups);
 }
 
 void LibraryListPage::attachForm(QScrollArea* area, QWidget* listWidget, QVBoxLayout* listLayout, QLabel* message,
@@ -73,16 +81,37 @@ void LibraryListPage::setTotalCountText(int n)
 // ---------------------------------------------------------------------------
 // Rows in
 
+LibraryListPage::Group* LibraryListPage::groupForNewRow()
+{
+    if (!m_groups.isEmpty() && m_groups.last()->rows.size() < kGroupRows)
+        return m_groups.last();
+    Group* group = new Group;
+    group->widget = new QWidget(m_listWidget);
+    auto* layout = new QVBoxLayout(group->widget);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(m_listLayout->spacing());
+    m_listLayout->addWidget(group->widget);
+    m_groups.append(group);
+    return group;
+}
+
 LibraryRow* LibraryListPage::makeRow(int index)
 {
-    LibraryRow* row = createRow(m_model->at(index));
+    Group* group = groupForNewRow();
+    LibraryRow* row = createRow(m_model->at(index), group->widget);
     row->setModel(m_model);
     m_barList.append(row);
-    m_listLayout->addWidget(row);
-    if (m_model->isShown(index))
+    group->rows.append(row);
+    group->widget->layout()->addWidget(row);
+    if (m_model->isShown(index)) {
         m_showBarList.append(row);
-    else
+        if (group->widget->isHidden())
+            group->widget->show();
+    } else {
         row->hide();
+        if (group->rows.size() == 1)
+            group->widget->hide(); // shown again with its first shown row
+    }
     return row;
 }
 
@@ -152,22 +181,53 @@ bool LibraryListPage::addRecord(const QString& path, const QString& url)
 
 void LibraryListPage::showByFilter()
 {
-    // Hiding or showing a row would lay out the whole list each time: the
-    // layout is held while the rows change and worked out once after.
-    m_listWidget->setUpdatesEnabled(false);
-    m_listLayout->setEnabled(false);
+    // Rows that go out of view are hidden at once (cheap); rows that come
+    // into view are shown group by group from the top, the rest in batches
+    // from the event loop, so a search that shows a thousand rows never
+    // holds the window.
     m_showBarList.clear();
-    for (int i = 0; i < m_barList.size(); ++i) {
-        LibraryRow* row = m_barList[i];
-        const bool shown = m_model->isShown(i);
-        if (row->isHidden() == shown)
-            row->setVisible(shown);
-        if (shown)
-            m_showBarList.append(row);
+    int index = 0;
+    for (Group* group : qAsConst(m_groups)) {
+        bool any = false;
+        for (LibraryRow* row : qAsConst(group->rows)) {
+            const bool shown = m_model->isShown(index++);
+            if (shown) {
+                m_showBarList.append(row);
+                any = true;
+            } else if (!row->isHidden()) {
+                row->hide();
+            }
+        }
+        if (!any && !group->widget->isHidden())
+            group->widget->hide();
     }
-    m_listLayout->setEnabled(true);
-    m_listLayout->activate();
-    m_listWidget->setUpdatesEnabled(true);
+    m_nextGroup = 0;
+    m_nextIndex = 0;
+    showSome();
+}
+
+void LibraryListPage::showSome()
+{
+    m_showQueued = false;
+    QElapsedTimer t;
+    t.start();
+    while (m_nextGroup < m_groups.size()) {
+        Group* group = m_groups[m_nextGroup++];
+        bool any = false;
+        for (LibraryRow* row : qAsConst(group->rows)) {
+            const bool shown = m_model->isShown(m_nextIndex++);
+            if (shown && row->isHidden())
+                row->show();
+            any = any || shown;
+        }
+        if (any && group->widget->isHidden())
+            group->widget->show();
+        if (t.elapsed() >= kBatchMs && m_nextGroup < m_groups.size()) {
+            m_showQueued = true;
+            QTimer::singleShot(kBatchPauseMs, this, &LibraryListPage::showSome);
+            return;
+        }
+    }
 }
 
 void LibraryListPage::applySearch(const QString& text, bool sendCountToo)
@@ -186,10 +246,7 @@ void LibraryListPage::setRowHeights(bool big)
 {
     m_bigDisplay = big;
     finishFilling();
-    m_listLayout->setEnabled(false);
     LibraryListParts::setRowHeights(big, m_bigButton, m_smallButton, m_barList);
-    m_listLayout->setEnabled(true);
-    m_listLayout->activate();
 }
 
 // ---------------------------------------------------------------------------
@@ -197,20 +254,73 @@ void LibraryListPage::setRowHeights(bool big)
 
 void LibraryListPage::rowsRemoved(const QVector<int>& indexes)
 {
-    m_listWidget->setUpdatesEnabled(false);
-    m_listLayout->setEnabled(false);
+    QSet<LibraryRow*> gone;
     for (int k = indexes.size() - 1; k >= 0; --k) {
         const int i = indexes[k];
         if (i >= m_barList.size())
             continue; // its row was not made yet
-        LibraryRow* row = m_barList.takeAt(i);
-        m_showBarList.removeOne(row);
-        m_listLayout->removeWidget(row);
-        delete row;
+        gone.insert(m_barList.takeAt(i));
     }
-    m_listLayout->setEnabled(true);
-    m_listLayout->activate();
-    m_listWidget->setUpdatesEnabled(true);
+    if (gone.isEmpty())
+        return;
+    forgetRows(gone);
+    m_showBarList.erase(std::remove_if(m_showBarList.begin(), m_showBarList.end(),
+                                       [&gone](LibraryRow* r) { return gone.contains(r); }),
+                        m_showBarList.end());
+    // The rows leave their groups and the view at once; the widgets are
+    // deleted in batches from the event loop (a group left empty after them).
+    for (int g = m_groups.size() - 1; g >= 0; --g) {
+        Group* group = m_groups[g];
+        bool any = false;
+        for (int k = group->rows.size() - 1; k >= 0; --k) {
+            LibraryRow* row = group->rows[k];
+            if (gone.contains(row)) {
+                group->rows.removeAt(k);
+                row->hide();
+                row->disconnect(this);
+                m_doomedRows.append(row);
+            } else {
+                any = any || !row->isHidden();
+            }
+        }
+        if (!any && !group->widget->isHidden())
+            group->widget->hide();
+        if (group->rows.isEmpty()) {
+            m_doomedGroups.append(group->widget);
+            m_groups.removeAt(g);
+            delete group;
+        }
+    }
+    if (m_nextGroup < m_groups.size() || m_showQueued) {
+        // A pass that was showing rows starts again over the groups as they are now.
+        m_nextGroup = 0;
+        m_nextIndex = 0;
+    } else {
+        m_nextGroup = m_groups.size();
+    }
+    scheduleDeletion();
+}
+
+void LibraryListPage::scheduleDeletion()
+{
+    if (!m_deleteQueued && (!m_doomedRows.isEmpty() || !m_doomedGroups.isEmpty())) {
+        m_deleteQueued = true;
+        QTimer::singleShot(kBatchPauseMs, this, &LibraryListPage::deleteSome);
+    }
+}
+
+void LibraryListPage::deleteSome()
+{
+    m_deleteQueued = false;
+    QElapsedTimer t;
+    t.start();
+    while (!m_doomedRows.isEmpty() && t.elapsed() < kBatchMs)
+        delete m_doomedRows.takeLast();
+    if (m_doomedRows.isEmpty()) {
+        qDeleteAll(m_doomedGroups);
+        m_doomedGroups.clear();
+    }
+    scheduleDeletion();
 }
 
 void LibraryListPage::afterRemoval()

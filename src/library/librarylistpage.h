@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QPixmap>
+#include <QSet>
 #include <QStringList>
 #include <QWidget>
 
@@ -17,8 +18,8 @@ class QVBoxLayout;
 // What both library pages share: the model of their list file, one row per
 // record (made after the window shows, in batches from the event loop, so a
 // long list neither delays the start nor stalls it), the search as the
-// model's filter (rows only shown or hidden, the list's layout worked out
-// once), removals through the model (a Delete ALL writes the list once), the
+// model's filter (rows only shown or hidden, in groups of a few dozen so a
+// change costs no more than the rows it touches), removals through the model (a Delete ALL writes the list once), the
 // two row heights, the count and the "no videos" message, the painted footer.
 //
 // A page never opens the player: playRequested() asks whoever shows the page
@@ -50,10 +51,13 @@ protected:
                     QLabel* count, QWidget* bigButton, QWidget* smallButton, QLineEdit* search);
 
     // A new row of the page's kind for the record, connected to the page.
-    virtual LibraryRow* createRow(const LibraryRecordPtr& record) = 0;
+    virtual LibraryRow* createRow(const LibraryRecordPtr& record, QWidget* parent) = 0;
     // The page's own signals for the count of every row and for the shell.
     virtual void sendCount(int count) = 0;
     virtual void sendChangeShowWindow() = 0;
+    // Rows that leave the page (their widgets go a moment later): the page
+    // forgets any pointer it keeps to them.
+    virtual void forgetRows(const QSet<LibraryRow*>& rows) = 0;
 
     // Start-up: the list file read, the count sent at once, the rows later.
     void loadList();
@@ -85,8 +89,18 @@ private:
     void scheduleFill();
     LibraryRow* makeRow(int index);
     void rowsRemoved(const QVector<int>& indexes);
-    // Shows or hides the made rows by the filter; the layout works once.
+    // Shows or hides the made rows (and their groups) by the filter.
     void showByFilter();
+    void showSome();
+    void scheduleDeletion();
+    void deleteSome();
+
+    // A holder of a few dozen rows, in list order.
+    struct Group {
+        QWidget* widget = nullptr;
+        QList<LibraryRow*> rows;
+    };
+    Group* groupForNewRow();
     void afterRemoval();
 
     QScrollArea* m_area = nullptr;
@@ -96,6 +110,13 @@ private:
     QLabel* m_count = nullptr;
     QWidget* m_bigButton = nullptr;
     QWidget* m_smallButton = nullptr;
+    QList<Group*> m_groups;
+    int m_nextGroup = 0; // where the pass that shows rows goes on
+    int m_nextIndex = 0;
+    bool m_showQueued = false;
+    QList<LibraryRow*> m_doomedRows; // removed, deleted in batches
+    QList<QWidget*> m_doomedGroups;
+    bool m_deleteQueued = false;
     QPixmap m_footPixmap;
     QPixmap m_searchPixmap;
     bool m_fillQueued = false;
