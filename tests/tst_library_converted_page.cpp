@@ -111,6 +111,7 @@ private slots:
     void playAndOpenFolder();
     void viewSizeAppliesToEveryRow();
     void conversionFromTheDownloadedPageArrives();
+    void startUpRowsComeAfterTheWindowShows();
 };
 
 void TestConvertedPage::initTestCase()
@@ -398,6 +399,33 @@ void TestConvertedPage::conversionFromTheDownloadedPageArrives()
     again.show();
     QTRY_COMPARE(again.convertedWidget()->rows().size(), 1);
     QTRY_VERIFY_WITH_TIMEOUT(again.convertedWidget()->rows().at(0)->probed(), 10000);
+}
+
+void TestConvertedPage::startUpRowsComeAfterTheWindowShows()
+{
+    MediaListFile list(listFile(), false);
+    QStringList paths;
+    for (int i = 0; i < 40; ++i) {
+        paths << file(QStringLiteral("c%1_Lumenforge.mp4").arg(i));
+        QVERIFY(list.append(paths.last()));
+    }
+    m_page->form()->m_searchEdit->setText(QStringLiteral("c1"));
+    m_log.clear();
+    m_page->InitVideoList();
+    // The counts are right at once: every listed file for the shell, the
+    // search's matches (c1, c10..c19) in the footer.
+    QCOMPARE(m_log, QStringList{"count:40"});
+    QCOMPARE(m_page->countText(), QStringLiteral("Total: 11 Videos"));
+    QCOMPARE(m_page->filePaths(), paths);
+    QTest::qWait(50);
+    QVERIFY(m_page->isFilling());
+    QCOMPARE(m_page->rows().size(), 0);
+    m_page->show();
+    QTRY_VERIFY(!m_page->isFilling());
+    QCOMPARE(m_page->rows().size(), 40);
+    QCOMPARE(shownNames().size(), 11);
+    QVERIFY(m_page->rows().at(2)->isHidden());
+    QCOMPARE(m_page->countText(), QStringLiteral("Total: 11 Videos"));
 }
 
 REELKIT_TEST_MAIN(TestConvertedPage)
