@@ -2,6 +2,8 @@
 // their list files, the search with each page's letter-case rule, removals
 // (Delete ALL under a search writes the list once), clearing missing files,
 // renaming, and the engine's answers for a renamed record.
+#include "apppaths.h"
+#include "formatcatalogue.h"
 #include "librarymodel.h"
 #include "mediaprobe.h"
 #include "testenv.h"
@@ -35,6 +37,7 @@ private slots:
     void rename();
     void probeAnswerForAnOldName();
     void unstorablePathRefused();
+    void favouritesInTheCatalogue();
 
 private:
     QString media(const QString& name) const { return m_dir->filePath(QStringLiteral("media/") + name); }
@@ -288,6 +291,60 @@ void CoreLibraryTest::unstorablePathRefused()
     QVERIFY(model.add(media(QStringLiteral("bad\x01name.mp4"))).isNull());
     QCOMPARE(model.count(), 0);
     QCOMPARE(items(), QStringList{"<none>"});
+}
+
+void CoreLibraryTest::favouritesInTheCatalogue()
+{
+    const QString resources = TestEnv::freshResources();
+    QFile::remove(resources + QStringLiteral("/format.xml"));
+    auto entry = [](const char* icon, const char* name, const char* flag) {
+        return QStringLiteral("<i>%1</i><n>%2</n><f>%3</f>").arg(QLatin1String(icon), QLatin1String(name), QLatin1String(flag));
+    };
+    QVERIFY(TestEnv::writeAll(resources + QStringLiteral("/format.xml"),
+                              QStringLiteral("<F><Video>%1%2</Video><Favorite><p>/image/format/mp4.png</p><n>MP4---mp4</n></Favorite></F>")
+                                  .arg(entry("/image/format/avi.png", "AVI---avi", "false"),
+                                       entry("/image/format/mp4.png", "MP4---mp4", "true"))
+                                  .toUtf8()));
+    AppPaths::setDataDirForTesting(m_dir->filePath(QStringLiteral("data")));
+    QDomDocument doc;
+    QVERIFY(FormatCatalogue::loadDocument(&doc));
+    FormatCatalogue::Favourites favourites;
+    favourites.load(doc);
+    QVERIFY(!favourites.flag(QStringLiteral("Video"), 0));
+    QVERIFY(favourites.flag(QStringLiteral("Video"), 1));
+    QCOMPARE(favourites.list().size(), 1);
+    QCOMPARE(favourites.indexOf(QStringLiteral("/image/format/mp4.png")), 0);
+
+    // A star and a Favorite entry more, then one less: the user's copy follows.
+    auto texts = [](const QString& path, const QString& page) {
+        QDomDocument d;
+        QStringList out;
+        if (!d.setContent(TestEnv::readAll(path)))
+            return QStringList{QStringLiteral("<unparsable>")};
+        for (QDomElement e = d.documentElement().firstChildElement(page).firstChildElement(); !e.isNull();
+             e = e.nextSiblingElement())
+            out << e.text();
+        return out;
+    };
+    favourites.setFlag(QStringLiteral("Video"), 0, true);
+    FormatCatalogue::Entry avi;
+    avi.iconPath = QStringLiteral("/image/format/avi.png");
+    avi.name = QStringLiteral("AVI---avi");
+    avi.favorite = true;
+    favourites.append(avi);
+    QVERIFY(favourites.save());
+    const QString user = FormatCatalogue::userPath();
+    QCOMPARE(texts(user, QStringLiteral("Video")),
+             (QStringList{"/image/format/avi.png", "AVI---avi", "true", "/image/format/mp4.png", "MP4---mp4", "true"}));
+    QCOMPARE(texts(user, QStringLiteral("Favorite")),
+             (QStringList{"/image/format/mp4.png", "MP4---mp4", "/image/format/avi.png", "AVI---avi"}));
+    favourites.removeAt(0);
+    favourites.setFlag(QStringLiteral("Video"), 1, false);
+    QVERIFY(favourites.save());
+    QCOMPARE(texts(user, QStringLiteral("Video")).at(5), QStringLiteral("false"));
+    QCOMPARE(texts(user, QStringLiteral("Favorite")), (QStringList{"/image/format/avi.png", "AVI---avi"}));
+    // The shipped catalogue is never written.
+    QVERIFY(TestEnv::readAll(resources + QStringLiteral("/format.xml")).contains("<f>false</f>"));
 }
 
 REELKIT_TEST_MAIN_CORE(CoreLibraryTest)
