@@ -3,12 +3,15 @@
 #    Qt Widgets, Qt WebKit Widgets, a form's ui_*.h, or one of our own
 #    widget headers. Our headers that a core source includes are read the
 #    same way, as far as they reach;
-#  - no file of the platform layers includes Qt Widgets.
+#  - no file of the platform layers includes Qt Widgets;
+#  - no file of the library includes a header of the player window: the
+#    library pages ask the shell to play a file (a signal it connects).
 #
 # cmake -DINPUT=<file> -P check-layers.cmake
 # INPUT sets CORE_SOURCES (paths), INCLUDE_DIRS (our include folders),
 # UI_HEADERS (file names of our widget headers), PLATFORM_FILES (paths) and
-# WIDGET_HEADERS (file names of Qt's widget headers). Exits with an error
+# WIDGET_HEADERS (file names of Qt's widget headers), LIBRARY_FILES (paths)
+# and PLAYER_HEADERS (file names of the player window's headers). Exits with an error
 # that names each breach; STRICT=OFF reports them as warnings instead.
 cmake_minimum_required(VERSION 3.16)
 if(NOT INPUT)
@@ -93,6 +96,18 @@ foreach(file IN LISTS PLATFORM_FILES)
     is_widget_include("${name}" widget)
     if(widget)
       list(APPEND breaches "platform: ${file} includes ${name}")
+    endif()
+  endforeach()
+endforeach()
+
+# The library: no way to the player window but through the shell.
+foreach(file IN LISTS LIBRARY_FILES)
+  read_includes(${file} includes)
+  foreach(entry IN LISTS includes)
+    string(SUBSTRING "${entry}" 1 -1 name)
+    get_filename_component(base "${name}" NAME)
+    if(base IN_LIST PLAYER_HEADERS)
+      list(APPEND breaches "library: ${file} reaches the player window through ${name}")
     endif()
   endforeach()
 endforeach()

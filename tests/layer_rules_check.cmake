@@ -10,7 +10,7 @@ set(failures)
 # layer_case(<name> <expected: PASS or a text the failure names> [<path> <content>]...)
 function(layer_case name expected)
   set(root ${WORK}/${name})
-  file(MAKE_DIRECTORY ${root}/core ${root}/ui ${root}/platform)
+  file(MAKE_DIRECTORY ${root}/core ${root}/ui ${root}/platform ${root}/library)
   # Every tree has a clean core source and a widget header of ours.
   file(WRITE ${root}/core/clean.cpp "#include \"clean.h\"\n#include <QString>\n")
   file(WRITE ${root}/core/clean.h "#include <QObject>\n")
@@ -22,11 +22,14 @@ function(layer_case name expected)
   endwhile()
   file(GLOB core ${root}/core/*.cpp)
   file(GLOB platform ${root}/platform/*)
+  file(GLOB library ${root}/library/*)
   file(WRITE ${root}/input.cmake "set(CORE_SOURCES \"${core}\")
 set(INCLUDE_DIRS \"${root}/core;${root}/ui\")
 set(UI_HEADERS rowwidget.h)
 set(PLATFORM_FILES \"${platform}\")
 set(WIDGET_HEADERS \"QWidget;QDialog;QMessageBox;QApplication;QtWidgets;qwidget.h\")
+set(LIBRARY_FILES \"${library}\")
+set(PLAYER_HEADERS \"playerwidget.h;videoimagewindow.h\")
 ")
   execute_process(COMMAND ${CMAKE_COMMAND} -DINPUT=${root}/input.cmake -DSTRICT=ON -P ${CHECK}
     RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE out)
@@ -65,6 +68,13 @@ layer_case(platform_widgets "layer.cpp includes QApplication"
   platform/layer.cpp "#include <QApplication>")
 layer_case(platform_module_header "layer.h includes QtWidgets"
   platform/layer.h "#include <QtWidgets>")
+layer_case(library_asks_the_shell PASS
+  library/page.cpp "#include \"rowwidget.h\"\n#include <QWidget>\n// playerwidget.h is the shell's"
+  library/page.h "#include \"librarymodel.h\"")
+layer_case(library_reaches_the_player "page.cpp reaches the player window through playerwidget.h"
+  library/page.cpp "#include <QWidget>\n#include \"playerwidget.h\"")
+layer_case(library_header_reaches_the_player "row.h reaches the player window through player/videoimagewindow.h"
+  library/row.h "#include \"player/videoimagewindow.h\"")
 
 if(failures)
   list(JOIN failures "\n  " text)

@@ -99,6 +99,12 @@ void MediaListTest::itemRules_data()
         << QStringList{"+a", "-a", "L"} << QStringList{} << QStringList{"<none>"};
     QTest::newRow("every file gone") << QStringList{"+a", "+b", "!a", "!b", "L"} << QStringList{}
                                      << QStringList{"<none>"};
+    QTest::newRow("remove several at once")
+        << QStringList{"+a", "+b", "+c", "+d", "=b,d", "L"} << QStringList{"a", "c"} << QStringList{"a", "c"};
+    QTest::newRow("remove several: each path its first match")
+        << QStringList{"+a", "+b", "+a", "+a", "=a,a,z"} << QStringList{} << QStringList{"b", "a"};
+    QTest::newRow("remove several: nothing listed, nothing written")
+        << QStringList{"+a", "=y,z"} << QStringList{} << QStringList{"a"};
     QTest::newRow("load without a file") << QStringList{"L"} << QStringList{} << QStringList{"<none>"};
 }
 
@@ -121,6 +127,13 @@ void MediaListTest::itemRules()
                     QVERIFY(list.append(media(name), withUrl ? QStringLiteral("https://v.example/") + name : QString()));
             } else if (step.startsWith('-')) {
                 list.removeFirst(media(name));
+            } else if (step.startsWith('=')) {
+                // Several rows at once: one write when anything went.
+                QStringList paths;
+                for (const QString& n : name.split(','))
+                    paths << media(n);
+                const int removed = list.removeEach(paths);
+                QCOMPARE(list.writes(), removed > 0 ? 1 : 0);
             } else if (step == QLatin1String("*")) {
                 QVERIFY(list.removeAll());
             } else if (step.startsWith('!')) {

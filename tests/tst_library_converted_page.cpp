@@ -28,6 +28,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTimer>
 
 #include <memory>
@@ -110,6 +111,7 @@ private slots:
     void playAndOpenFolder();
     void viewSizeAppliesToEveryRow();
     void conversionFromTheDownloadedPageArrives();
+    void startUpRowsComeAfterTheWindowShows();
 };
 
 void TestConvertedPage::initTestCase()
@@ -329,9 +331,11 @@ void TestConvertedPage::playAndOpenFolder()
     const QString path = file(QStringLiteral("play.mp4"));
     m_page->AddNewItemBar(path);
     ConvertedBar* row = m_page->rows().at(0);
+    // The page asks for the file to be played; the shell owns the player.
+    QSignalSpy play(m_page.get(), &LibraryListPage::playRequested);
     QTest::mouseClick(row->form()->m_videoIconWidget, Qt::LeftButton);
-    QCOMPARE(PlayerWidget::GetPlayer()->currentFile(), path);
-    PlayerWidget::GetPlayer()->hide();
+    QCOMPARE(play.size(), 1);
+    QCOMPARE(play.at(0).at(0).toString(), path);
 
     FolderRecorder recorder;
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &recorder, "record");
@@ -390,7 +394,38 @@ void TestConvertedPage::conversionFromTheDownloadedPageArrives()
     MainSelectWidget again;
     QCOMPARE(again.convertedWidget()->filePaths(), QStringList{output});
     QCOMPARE(again.headWidget()->getFileCount(QStringLiteral("Converted")), 1);
+    // Its row comes once the window shows.
+    QVERIFY(again.convertedWidget()->rows().isEmpty());
+    again.show();
+    QTRY_COMPARE(again.convertedWidget()->rows().size(), 1);
     QTRY_VERIFY_WITH_TIMEOUT(again.convertedWidget()->rows().at(0)->probed(), 10000);
+}
+
+void TestConvertedPage::startUpRowsComeAfterTheWindowShows()
+{
+    MediaListFile list(listFile(), false);
+    QStringList paths;
+    for (int i = 0; i < 40; ++i) {
+        paths << file(QStringLiteral("c%1_Lumenforge.mp4").arg(i));
+        QVERIFY(list.append(paths.last()));
+    }
+    m_page->form()->m_searchEdit->setText(QStringLiteral("c1"));
+    m_log.clear();
+    m_page->InitVideoList();
+    // The counts are right at once: every listed file for the shell, the
+    // search's matches (c1, c10..c19) in the footer.
+    QCOMPARE(m_log, QStringList{"count:40"});
+    QCOMPARE(m_page->countText(), QStringLiteral("Total: 11 Videos"));
+    QCOMPARE(m_page->filePaths(), paths);
+    QTest::qWait(50);
+    QVERIFY(m_page->isFilling());
+    QCOMPARE(m_page->rows().size(), 0);
+    m_page->show();
+    QTRY_VERIFY(!m_page->isFilling());
+    QCOMPARE(m_page->rows().size(), 40);
+    QCOMPARE(shownNames().size(), 11);
+    QVERIFY(m_page->rows().at(2)->isHidden());
+    QCOMPARE(m_page->countText(), QStringLiteral("Total: 11 Videos"));
 }
 
 REELKIT_TEST_MAIN(TestConvertedPage)

@@ -380,7 +380,16 @@ void TestLibraryPage::playHandsTheFileToThePlayer()
     const QString path = file(QStringLiteral("play.mp4"));
     m_page->addNewItemBar(path, QString());
     VideoConvertBar* row = m_page->rows().at(0);
+    // The page asks for the file to be played; the shell owns the player.
+    QSignalSpy play(m_page.get(), &LibraryListPage::playRequested);
     QTest::mouseClick(row->form()->m_videoIconWidget, Qt::LeftButton);
+    QCOMPARE(play.size(), 1);
+    QCOMPARE(play.at(0).at(0).toString(), path);
+    // Through the shell it reaches the player.
+    m_page.reset();
+    MainSelectWidget board; // lists the file again from the list
+    board.downloadedWidget()->finishFilling();
+    QTest::mouseClick(board.downloadedWidget()->rows().at(0)->form()->m_videoIconWidget, Qt::LeftButton);
     QCOMPARE(PlayerWidget::GetPlayer()->currentFile(), path);
     PlayerWidget::GetPlayer()->hide();
 }

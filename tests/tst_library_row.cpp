@@ -19,7 +19,9 @@
 #include "ui_videoconvertbar.h"
 #include "videoconvertbar.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QLabel>
 #include <QFile>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -74,6 +76,10 @@ private slots:
     void rename_data();
     void rename();
     void missingFileShowsTheWarning();
+    void renamedBeforeItsProbeAnswers();
+    void compactDateIsTheFilesTime();
+    void thumbnailKeepsItsAspect_data();
+    void thumbnailKeepsItsAspect();
 };
 
 void TestLibraryRow::initTestCase()
@@ -380,6 +386,83 @@ void TestLibraryRow::missingFileShowsTheWarning()
     row->show();
     row->repaint();
     QTRY_VERIFY(row->form()->m_btnConvert->isEnabled());
+}
+
+void TestLibraryRow::renamedBeforeItsProbeAnswers()
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("early.mp4"));
+    QVERIFY(QFile::copy(m_media.clip(), path));
+    auto row = makeRow(path);
+    // Renamed before the event loop runs, so before the engine's answer for
+    // the old name arrives.
+    row->OnBtnEdit();
+    RetractLabel* label = row->form()->m_labVideoName;
+    QVERIFY(label->editor());
+    label->editor()->setText(QStringLiteral("late"));
+    label->RenameOK();
+    QCOMPARE(row->getVideoPath(), folder.filePath(QStringLiteral("late.mp4")));
+    QTRY_VERIFY_WITH_TIMEOUT(row->probed(), 10000);
+    Ui::DownedVideoinfoWidget* info = row->form()->m_infoWidget->form();
+    QCOMPARE(info->m_time->text(), QStringLiteral("00:01"));
+    QVERIFY(info->m_resolution->text() != QLatin1String("0*0"));
+    QVERIFY(!row->thumbnail().isNull());
+}
+
+void TestLibraryRow::compactDateIsTheFilesTime()
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("dated.mp4"));
+    QVERIFY(QFile::copy(m_media.clip(), path));
+    const QDateTime when(QDate(2021, 3, 4), QTime(5, 6));
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.setFileTime(when, QFileDevice::FileModificationTime));
+    }
+    auto row = makeRow(path);
+    row->setBarHeightMAX(false);
+    QLabel* date = row->form()->m_infoWidget->form()->m_dtatebottom;
+    QVERIFY(date->isVisibleTo(row.get()));
+    QCOMPARE(date->text(), QStringLiteral("03/04/2021 05:06"));
+}
+
+void TestLibraryRow::thumbnailKeepsItsAspect_data()
+{
+    QTest::addColumn<QSize>("picture");
+    QTest::addColumn<bool>("big");
+    QTest::newRow("16:9 in the tall frame") << QSize(320, 180) << true;
+    QTest::newRow("16:9 in the short frame") << QSize(320, 180) << false;
+    QTest::newRow("portrait") << QSize(180, 320) << true;
+    QTest::newRow("square") << QSize(90, 90) << true;
+}
+
+void TestLibraryRow::thumbnailKeepsItsAspect()
+{
+    QFETCH(QSize, picture);
+    QFETCH(bool, big);
+    QImage image(picture, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    MouseImageWidget icon;
+    icon.setAllImage(AppPaths::resource(QStringLiteral("/image/Video_icon.png")), &image, QString());
+    icon.setMAX(big);
+    const QRect frame = icon.frameRect();
+    const QRect fitted = icon.fittedFrameRect();
+    // Inside the frame, centred, touching it on one axis, the picture's aspect kept.
+    QVERIFY(frame.contains(fitted));
+    QVERIFY(qAbs(fitted.center().x() - frame.center().x()) <= 1);
+    QVERIFY(qAbs(fitted.center().y() - frame.center().y()) <= 1);
+    QVERIFY(fitted.width() == frame.width() || fitted.height() == frame.height());
+    const double want = double(picture.width()) / picture.height();
+    QVERIFY2(qAbs(double(fitted.width()) / fitted.height() - want) < 0.05,
+             qPrintable(QStringLiteral("%1x%2").arg(fitted.width()).arg(fitted.height())));
+    // Drawn so: red in the middle, no red in the bars beside or above it.
+    const QImage shot = icon.grab().toImage();
+    QCOMPARE(QColor(shot.pixel(fitted.center())), QColor(Qt::red));
+    if (fitted.left() > frame.left())
+        QVERIFY(QColor(shot.pixel(frame.left(), frame.center().y())) != QColor(Qt::red));
+    if (fitted.top() > frame.top())
+        QVERIFY(QColor(shot.pixel(frame.center().x(), frame.top())) != QColor(Qt::red));
 }
 
 REELKIT_TEST_MAIN(TestLibraryRow)

@@ -1,6 +1,8 @@
 #ifndef CONVERTEDBAR_H
 #define CONVERTEDBAR_H
 
+#include "libraryrow.h"
+
 #include <QImage>
 #include <QMetaType>
 #include <QPixmap>
@@ -31,7 +33,7 @@ Q_DECLARE_METATYPE(QConvertedMouseState)
 // a moment after the row. The thumbnail and the rename button follow the
 // file: a file deleted or restored outside the program shows at the row's
 // next paint (the change itself is applied right after that paint).
-class ConvertedBar : public QWidget
+class ConvertedBar : public LibraryRow
 {
     Q_OBJECT
 public:
@@ -41,28 +43,16 @@ public:
     // Takes the file (once per row): name, size and type at once, the probe's
     // results when it answers.
     void SetVideoPath(QString path);
-    void setBarHeightMAX(bool big);
+    void setBarHeightMAX(bool big) override;
     void setMouseState(QConvertedMouseState state);
-    QString getVideoPath() const { return m_videoPath; }
-    QString getVideoName() const { return m_videoName; }
-    // Whether the file exists, checked now; the row follows the answer.
-    bool getFilePathDidExist();
+    // Path and name live in the row's record (LibraryRecord).
+    QString getVideoPath() const { return m_record->path; }
+    QString getVideoName() const { return m_record->name; }
     // Thumbnail and rename button for a file that is there or gone.
     void setFileExistStatus(bool exists);
 
-    QConvertedMouseState mouseState() const { return m_mouseState; }
-    bool barHeightMax() const { return m_barMax; }
-    bool probed() const { return m_probed; }
-    const QImage& thumbnail() const { return m_videoImage; }
-    // The largest thumbnail copy the row keeps: twice the tall frame.
-    QSize thumbnailLimit() const { return m_thumbnailLimit; }
+    QConvertedMouseState mouseState() const { return QConvertedMouseState(m_mouseFrame); }
     Ui::ConvertedBar* form() const { return ui; }
-
-signals:
-    void emitMousePress();
-    void emitshowTreeMenu();
-    void emitDelete();
-    void emitVideoPlay(QString path);
 
 public slots:
     void OnBtnEdit();
@@ -70,30 +60,16 @@ public slots:
     void VideoStartPlay();
 
 protected:
-    void mousePressEvent(QMouseEvent* e) override;
-    void enterEvent(QEvent* e) override;
-    void leaveEvent(QEvent* e) override;
-    void paintEvent(QPaintEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
+    void showFileStatus(bool exists) override;
+    void probeShown() override;
+    void showHoverButtons(bool show) override;
+    void pathChanged() override;
 
 private:
     void placeByWidth();
-    void probeDone(const MediaProbeResult& result);
-    void followFile();
 
     Ui::ConvertedBar* ui;
-    QString m_videoPath;
-    QString m_videoName;
-    QImage m_videoImage;
-    QSize m_thumbnailLimit;
-    bool m_barMax = true;
-    QPixmap m_bigBackground;
-    QPixmap m_smallBackground;
-    QConvertedMouseState m_mouseState = CONVERTED_MOUSE_NORMAL;
-    bool m_fileExist = false;
-    bool m_statusApplied = false; // the file status has been shown once
-    bool m_statusQueued = false;  // a paint asked for it to be shown again
-    bool m_probed = false;
 };
 
 #endif

@@ -1,6 +1,8 @@
 #ifndef CONVERTEDWIDGET_H
 #define CONVERTEDWIDGET_H
 
+#include "librarylistpage.h"
+
 #include <QList>
 #include <QPixmap>
 #include <QPointer>
@@ -23,26 +25,24 @@ class ConvertedWidget;
 //
 // The count sent to the shell is every row's; the footer counts the rows the
 // search shows. Whenever the page sends both, the count goes before
-// emitChangeShowWindow().
-class ConvertedWidget : public QWidget
+// emitChangeShowWindow(). The records, the search and the filling in of rows
+// (after the window shows, in batches) are the page base's.
+class ConvertedWidget : public LibraryListPage
 {
     Q_OBJECT
 public:
     explicit ConvertedWidget(QWidget* parent = nullptr);
     ~ConvertedWidget() override;
 
-    // Start-up load, once, after the page is connected: one row per listed
-    // file that still exists, then the count.
+    // Start-up load, once, after the page is connected: the count of the
+    // listed files that still exist at once, their rows once the window shows.
     void InitVideoList();
 
-    int rowCount() const { return m_barList.size(); }
-    QStringList filePaths() const;
-    QList<ConvertedBar*> rows() const { return m_barList; }
-    QList<ConvertedBar*> shownRows() const { return m_showBarList; }
+    QList<ConvertedBar*> rows() const;
+    QList<ConvertedBar*> shownRows() const;
     ConvertedBar* currentBar() const;
     QMenu* treeMenu() const { return m_treeMenu; }
     Ui::ConvertedWidget* form() const { return ui; }
-    QString countText() const;
 
     // The menu's entries as they are when it opens over a row, or over the
     // page outside the rows (row null).
@@ -80,33 +80,19 @@ signals:
 protected:
     void mousePressEvent(QMouseEvent* e) override;
     void enterEvent(QEvent* e) override;
-    void paintEvent(QPaintEvent* e) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    LibraryRow* createRow(const LibraryRecordPtr& record, QWidget* parent) override;
+    void sendCount(int count) override;
+    void sendChangeShowWindow() override;
+    void forgetRows(const QSet<LibraryRow*>& rows) override;
 
 private:
     void Init();
     void InitMenu();
     void InitConnect();
-    void setTotalCountText(int n);
-    // Shows the rows whose names hold text (case counts); the count goes out
-    // only with sendCount, for callers that do not send it themselves.
-    void applySearch(const QString& text, bool sendCount);
-    void deleteXml(QString path, bool all);
-    ConvertedBar* makeBar(const QString& path);
-    void removeBar(ConvertedBar* bar);
-    void dropBar(ConvertedBar* bar);
-    void reportCount();
-    static QString listPath();
 
     Ui::ConvertedWidget* ui;
-    QList<ConvertedBar*> m_barList;
-    QList<ConvertedBar*> m_showBarList;
     QPointer<ConvertedBar> m_currentBar;
     QPointer<ConvertedBar> m_deleteBar;
-    QString m_searchText;
-    bool m_bigDisplay = true;
-    QPixmap m_footPixmap;
-    QPixmap m_searchPixmap;
 
     QMenu* m_treeMenu = nullptr;
     QAction* m_actionPlay = nullptr;

@@ -15,7 +15,11 @@ DownedVideoinfoWidget::DownedVideoinfoWidget(QWidget* parent)
     ui->m_sizeimage->setPixmap(LibraryPictures::get(QStringLiteral("/image/icon_Size.png")));
     ui->m_formatimage->setPixmap(LibraryPictures::get(QStringLiteral("/image/icon_Type.png")));
     ui->m_resolutionimage->setPixmap(LibraryPictures::get(QStringLiteral("/image/icon_screen-size.png")));
-    ui->m_dtatebottom->setText(QDateTime::currentDateTime().toString(QStringLiteral("MM/dd/yyyy hh:mm")));
+}
+
+void DownedVideoinfoWidget::setDate(const QDateTime& when)
+{
+    ui->m_dtatebottom->setText(when.isValid() ? when.toString(QStringLiteral("MM/dd/yyyy hh:mm")) : QString());
 }
 
 DownedVideoinfoWidget::~DownedVideoinfoWidget()

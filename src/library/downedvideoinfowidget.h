@@ -1,6 +1,7 @@
 #ifndef DOWNEDVIDEOINFOWIDGET_H
 #define DOWNEDVIDEOINFOWIDGET_H
 
+#include <QDateTime>
 #include <QWidget>
 
 namespace Ui {
@@ -20,6 +21,8 @@ public:
     void setSize(QString text);
     void setFormat(QString text);
     void setResolution(QString text);
+    // The compact line's date: the file's modification time.
+    void setDate(const QDateTime& when);
     // true: the compact line only; false: the full line only.
     void setHiddenTop(bool hide);
 

@@ -8,7 +8,6 @@
 #include "librarypictures.h"
 #include "listpageparts.h"
 #include "mediaconverterthread.h"
-#include "mediafiletable.h"
 #include "qimagebutton.h"
 #include "qovanutil.h"
 #include "videoconvertbar.h"
@@ -21,42 +20,26 @@
 #include <QDebug>
 #include <QDesktopServices>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QTimer>
 #include <QUrl>
 
-namespace {
-// The rows of the start-up list are made once the main window (or the page)
-// is on screen, in batches of this many milliseconds with a pause between
-// them for the rest of the event loop.
-const int kBatchMs = 15;
-const int kBatchPauseMs = 2;
-}
-
-QString DownloadedWidget::listPath()
-{
-    return AppPaths::dataFile(AppPaths::DataFile::DownloadedList);
-}
-
 DownloadedWidget::DownloadedWidget(QWidget* parent)
-    : QWidget(parent)
+    : LibraryListPage(LibraryModel::Downloaded, parent)
     , ui(new Ui::DownloadedWidget)
 {
     ui->setupUi(this);
     setLayout(ui->m_verticalLayout);
-    setMouseTracking(true);
     m_formatWidget = FormatWidget::getFormatWidget(this);
     connect(m_formatWidget, &FormatWidget::emitChooseFormat, this, &DownloadedWidget::StartToConvertVideo);
 
-    ListPageParts::dressListArea(ui->scrollArea, ui->m_scrollAreaWidget);
     ui->m_scrollAreaWidget->setLayout(ui->m_ConvertLayout);
-    ui->m_scrollAreaWidget->installEventFilter(this);
+    attachForm(ui->scrollArea, ui->m_scrollAreaWidget, ui->m_listLayout, ui->m_labelMeg, ui->m_labTotalCount,
+               ui->m_btnBigDisplay, ui->m_btnSmallDisplay, ui->m_searchEdit);
 
     InitBtn();
     InitMenu();
@@ -66,21 +49,16 @@ DownloadedWidget::DownloadedWidget(QWidget* parent)
 
 DownloadedWidget::~DownloadedWidget()
 {
-    m_pending.clear();
+    m_showBarList.clear();
     qDeleteAll(m_barList);
     m_barList.clear();
-    m_showBarList.clear();
     delete ui;
 }
 
 void DownloadedWidget::InitBtn()
 {
-    m_footPixmap = LibraryPictures::get(QStringLiteral("/image/FOOT_2.png"));
-    m_searchPixmap = LibraryPictures::get(QStringLiteral("/image/search_image.png"));
     ui->m_btnBigDisplay->setBtnImage(AppPaths::resource(QStringLiteral("/image/lliebiao_btn.png")));
     ui->m_btnSmallDisplay->setBtnImage(AppPaths::resource(QStringLiteral("/image/lliebiao2_btn.png")));
-    ui->m_btnBigDisplay->setEnabled(false);
-    ui->m_labelMeg->hide();
 }
 
 void DownloadedWidget::InitMenu()
@@ -108,7 +86,6 @@ void DownloadedWidget::InitMenu()
 
 void DownloadedWidget::InitConnect()
 {
-    ui->m_searchEdit->setStyleSheet(QStringLiteral("QLineEdit {background-color:transparent;border:none}"));
     connect(ui->m_btnBigDisplay, &QPushButton::clicked, this, &DownloadedWidget::OnBtnBigDisplay);
     connect(ui->m_btnSmallDisplay, &QPushButton::clicked, this, &DownloadedWidget::OnBtnSmallDisplay);
     connect(ui->m_searchEdit, &QLineEdit::textChanged, this, &DownloadedWidget::SearchTextChanged);
@@ -139,7 +116,7 @@ void DownloadedWidget::updateWidgetText()
     ui->m_btnBigDisplay->setToolTip(tr("Medium Icons "));
     ui->m_btnSmallDisplay->setToolTip(tr("List"));
     ui->m_labelMeg->setText(tr("Oops! No videos found. Please try again with other words."));
-    setTotalCountText(m_showBarList.size());
+    setTotalCountText(m_model->shownCount());
     m_formatWidget->updateWidgetText();
 }
 
@@ -155,35 +132,51 @@ VideoConvertBar* DownloadedWidget::currentBar() const
     return m_currentBar.data();
 }
 
-QString DownloadedWidget::countText() const
+QList<VideoConvertBar*> DownloadedWidget::rows() const
 {
-    return ui->m_labTotalCount->text();
+    QList<VideoConvertBar*> out;
+    for (LibraryRow* row : m_barList)
+        out << static_cast<VideoConvertBar*>(row);
+    return out;
 }
 
-void DownloadedWidget::setTotalCountText(int n)
+QList<VideoConvertBar*> DownloadedWidget::shownRows() const
 {
-    ui->m_labTotalCount->setText(MediaFileTable::totalCountText(n));
+    QList<VideoConvertBar*> out;
+    for (LibraryRow* row : m_showBarList)
+        out << static_cast<VideoConvertBar*>(row);
+    return out;
 }
 
-QStringList DownloadedWidget::filePaths() const
+void DownloadedWidget::sendCount(int count)
 {
-    QStringList paths;
-    for (VideoConvertBar* bar : m_barList)
-        paths << bar->getVideoPath();
-    for (const MediaListEntry& e : m_pending)
-        paths << e.filePath;
-    return paths;
+    emit emitDownedCount(count);
+}
+
+void DownloadedWidget::sendChangeShowWindow()
+{
+    emit emitChangeShowWindow();
+}
+
+void DownloadedWidget::forgetRows(const QSet<LibraryRow*>& rows)
+{
+    if (m_currentBar && rows.contains(m_currentBar.data()))
+        m_currentBar = nullptr;
+    if (m_deleteBar && rows.contains(m_deleteBar.data()))
+        m_deleteBar = nullptr;
+    if (m_convertBar && rows.contains(m_convertBar.data()))
+        m_convertBar = nullptr;
 }
 
 // ---------------------------------------------------------------------------
 // Rows
 
-VideoConvertBar* DownloadedWidget::makeBar(const QString& path, const QString& url)
+LibraryRow* DownloadedWidget::createRow(const LibraryRecordPtr& record, QWidget* parent)
 {
-    VideoConvertBar* bar = new VideoConvertBar(ui->m_scrollAreaWidget);
-    m_barList.append(bar);
-    bar->setVideoPath(path);
-    bar->setURL(url);
+    VideoConvertBar* bar = new VideoConvertBar(parent);
+    bar->setModel(m_model);
+    bar->setRecord(record);
+    bar->setBarHeightMAX(m_bigDisplay);
     connect(bar, &VideoConvertBar::emitMousePress, this, &DownloadedWidget::respondMouseStateEmit);
     connect(bar, &VideoConvertBar::emitDelete, this, &DownloadedWidget::respondDeleteEmit);
     connect(bar, &VideoConvertBar::emitVideoPlay, this, &DownloadedWidget::respondVideoPlayEmit);
@@ -195,84 +188,19 @@ VideoConvertBar* DownloadedWidget::makeBar(const QString& path, const QString& u
 
 void DownloadedWidget::InitVideoConbarList()
 {
-    MediaListFile list(listPath(), true);
-    m_pending = list.load();
-    // The count also when nothing is listed, so the tab shows 0.
-    emit emitDownedCount(rowCount());
-    setTotalCountText(rowCount());
-    if (m_pending.isEmpty())
-        return;
-    if (window()->isVisible())
-        scheduleFill();
-    else
-        window()->installEventFilter(this);
-}
-
-void DownloadedWidget::scheduleFill()
-{
-    if (!m_pending.isEmpty() && !m_fillQueued) {
-        m_fillQueued = true;
-        QTimer::singleShot(kBatchPauseMs, this, &DownloadedWidget::fillSome);
-    }
-}
-
-void DownloadedWidget::showEvent(QShowEvent* e)
-{
-    QWidget::showEvent(e);
-    scheduleFill();
-}
-
-void DownloadedWidget::fillSome()
-{
-    m_fillQueued = false;
-    if (m_pending.isEmpty())
-        return;
-    QElapsedTimer t;
-    t.start();
-    while (!m_pending.isEmpty() && t.elapsed() < kBatchMs) {
-        const MediaListEntry e = m_pending.takeFirst();
-        VideoConvertBar* bar = makeBar(e.filePath, e.url);
-        bar->setBarHeightMAX(m_bigDisplay);
-        ui->m_listLayout->addWidget(bar);
-        // Polished now, in the batch, rather than all at once when the page
-        // is first shown.
-        bar->ensurePolished();
-        const bool shown = QFileInfo(e.filePath).fileName().contains(m_searchText, Qt::CaseInsensitive);
-        if (shown)
-            m_showBarList.append(bar);
-        else
-            bar->hide();
-    }
-    setTotalCountText(m_showBarList.size() + (m_searchText.isEmpty() ? m_pending.size() : 0));
-    scheduleFill();
-}
-
-void DownloadedWidget::finishFilling()
-{
-    while (!m_pending.isEmpty())
-        fillSome();
+    loadList();
 }
 
 void DownloadedWidget::addNewItemBar(QString filePath, QString url)
 {
-    finishFilling();
-    if (!MediaListFile::canStore(filePath)) {
+    if (!addRecord(filePath, url))
         qWarning() << "Downloaded: not listed, the path cannot be stored:" << filePath;
-        return;
-    }
-    VideoConvertBar* bar = makeBar(filePath, url);
-    bar->setBarHeightMAX(m_bigDisplay);
-    ui->m_listLayout->addWidget(bar);
-    applySearch(m_searchText, false); // the count follows at once
-    emit emitDownedCount(m_barList.size());
-    if (m_barList.size() == 1)
-        emit emitChangeShowWindow();
-    MediaListFile list(listPath(), true);
-    list.append(filePath, url);
 }
 
 void DownloadedWidget::AddDragFiles(QStringList files)
 {
+    // Files listed before the drop are left out (a file twice in the drop
+    // comes twice).
     const QStringList listed = filePaths();
     for (const QString& path : qAsConst(files)) {
         if (!listed.contains(path))
@@ -285,44 +213,20 @@ void DownloadedWidget::SearchTextChanged(QString text)
     applySearch(text, true);
 }
 
-void DownloadedWidget::applySearch(const QString& text, bool sendCount)
-{
-    finishFilling();
-    m_searchText = text;
-    m_showBarList.clear();
-    for (VideoConvertBar* bar : qAsConst(m_barList)) {
-        if (bar->getVideoName().contains(text, Qt::CaseInsensitive)) {
-            bar->show();
-            m_showBarList.append(bar);
-        } else {
-            bar->hide();
-        }
-    }
-    if (sendCount)
-        emit emitDownedCount(m_barList.size());
-    setTotalCountText(m_showBarList.size());
-    ui->m_labelMeg->setVisible(m_showBarList.isEmpty());
-    centreMessage();
-}
-
 void DownloadedWidget::OnBtnBigDisplay()
 {
-    finishFilling();
-    m_bigDisplay = true;
-    LibraryListParts::setRowHeights(m_bigDisplay, ui->m_btnBigDisplay, ui->m_btnSmallDisplay, m_barList);
+    setRowHeights(true);
 }
 
 void DownloadedWidget::OnBtnSmallDisplay()
 {
-    finishFilling();
-    m_bigDisplay = false;
-    LibraryListParts::setRowHeights(m_bigDisplay, ui->m_btnBigDisplay, ui->m_btnSmallDisplay, m_barList);
+    setRowHeights(false);
 }
 
 void DownloadedWidget::respondMouseStateEmit()
 {
     VideoConvertBar* sender = qobject_cast<VideoConvertBar*>(QObject::sender());
-    if (m_currentBar && m_currentBar != sender && m_showBarList.contains(m_currentBar))
+    if (m_currentBar && m_currentBar != sender && m_showBarList.contains(m_currentBar.data()))
         m_currentBar->setMouseState(CONVERT_MOUSE_NORMAL);
     m_currentBar = sender;
 }
@@ -378,7 +282,7 @@ void DownloadedWidget::enterEvent(QEvent* e)
 
 void DownloadedWidget::respondVideoPlayEmit(QString path)
 {
-    LibraryListParts::playInPlayer(path);
+    emit playRequested(path);
 }
 
 void DownloadedWidget::OnACtionPlay()
@@ -426,18 +330,8 @@ void DownloadedWidget::OnACtionRename()
 // ---------------------------------------------------------------------------
 // Removing rows
 
-void DownloadedWidget::deleteXml(QString path, bool all)
-{
-    MediaListFile list(listPath(), true);
-    if (all)
-        list.removeAll();
-    else
-        list.removeFirst(path);
-}
-
 void DownloadedWidget::respondDeleteEmit()
 {
-    finishFilling();
     m_deleteBar = qobject_cast<VideoConvertBar*>(sender());
     if (!ListPageParts::confirmDelete(1))
         return;
@@ -447,12 +341,11 @@ void DownloadedWidget::respondDeleteEmit()
 void DownloadedWidget::OnBarbtnDelete()
 {
     CSingleUserLog::getInstance()->AddUserLog(USER_LOG_DELETE_VIDEO, false, 0, nullptr);
-    removeBar(m_deleteBar);
+    removeRow(m_deleteBar);
 }
 
 void DownloadedWidget::OnACtionDelete()
 {
-    finishFilling();
     CSingleUserLog::getInstance()->AddUserLog(USER_LOG_DELETE_VIDEO, false, 0, nullptr);
     if (!ListPageParts::confirmDelete(1))
         return;
@@ -461,105 +354,26 @@ void DownloadedWidget::OnACtionDelete()
 
 void DownloadedWidget::ActionDeleteBar()
 {
-    removeBar(m_currentBar);
-}
-
-void DownloadedWidget::removeBar(VideoConvertBar* bar)
-{
-    if (!bar)
-        return;
-    if (m_showBarList.contains(bar)) {
-        ui->m_listLayout->removeWidget(bar);
-        m_currentBar = nullptr;
-        deleteXml(bar->getVideoPath(), false);
-        m_barList.removeOne(bar);
-        m_showBarList.removeOne(bar);
-        delete bar;
-    }
-    emit emitDownedCount(m_barList.size());
-    setTotalCountText(m_showBarList.size());
-    if (m_showBarList.isEmpty())
-        applySearch(m_searchText, false);
-    if (m_barList.isEmpty())
-        emit emitChangeShowWindow();
+    removeRow(m_currentBar);
 }
 
 void DownloadedWidget::OnACtionDeleteAll()
 {
-    finishFilling();
     CSingleUserLog::getInstance()->AddUserLog(USER_LOG_DELETE_VIDEO, false, 0, nullptr);
-    if (!ListPageParts::confirmDelete(m_barList.size()))
+    if (!ListPageParts::confirmDelete(rowCount()))
         return;
     ActionDeleteALL();
 }
 
 void DownloadedWidget::ActionDeleteALL()
 {
-    finishFilling();
     CSingleUserLog::getInstance()->AddUserLog(USER_LOG_DELETE_VIDEO, false, 0, nullptr);
-    m_currentBar = nullptr;
-    for (VideoConvertBar* bar : qAsConst(m_showBarList))
-        ui->m_listLayout->removeWidget(bar);
-    if (m_showBarList.size() == m_barList.size()) {
-        m_showBarList.clear();
-        qDeleteAll(m_barList);
-        m_barList.clear();
-        emit emitDownedCount(0);
-        emit emitChangeShowWindow();
-        deleteXml(QString(), true);
-        setTotalCountText(0);
-        return;
-    }
-    for (int i = m_barList.size() - 1; i >= 0; --i) {
-        VideoConvertBar* bar = m_barList[i];
-        if (!m_showBarList.isEmpty() && m_showBarList.last() == bar) {
-            deleteXml(bar->getVideoPath(), false);
-            m_showBarList.removeLast();
-            m_barList.removeAt(i);
-            delete bar;
-        }
-    }
-    emit emitDownedCount(m_barList.size());
-    applySearch(m_searchText, false);
-    if (m_barList.isEmpty())
-        emit emitChangeShowWindow();
+    removeShownRows();
 }
 
 void DownloadedWidget::OnACtionClearInvalidFile()
 {
-    finishFilling();
-    auto report = [this]() {
-        emit emitDownedCount(m_barList.size());
-        if (m_barList.isEmpty())
-            emit emitChangeShowWindow();
-        setTotalCountText(m_showBarList.size());
-    };
-    auto drop = [this](int i) {
-        VideoConvertBar* bar = m_barList.takeAt(i);
-        ui->m_listLayout->removeWidget(bar);
-        if (m_currentBar == bar)
-            m_currentBar = nullptr;
-        m_showBarList.removeOne(bar);
-        delete bar;
-    };
-    if (m_showBarList.size() == m_barList.size()) {
-        for (int i = m_barList.size() - 1; i >= 0; --i) {
-            if (!QFile::exists(m_barList[i]->getVideoPath()))
-                drop(i);
-        }
-        report();
-        return;
-    }
-    for (int i = m_showBarList.size() - 1; i >= 0; --i) {
-        if (!QFile::exists(m_showBarList[i]->getVideoPath()))
-            m_showBarList.removeAt(i);
-    }
-    report();
-    for (int i = m_barList.size() - 1; i >= 0; --i) {
-        if (!QFile::exists(m_barList[i]->getVideoPath()))
-            drop(i);
-    }
-    report();
+    clearMissingRows();
 }
 
 // ---------------------------------------------------------------------------
@@ -593,7 +407,6 @@ void DownloadedWidget::OnACtionOpenFolder()
 
 void DownloadedWidget::OnACtionImport()
 {
-    finishFilling();
     const QString filter = QStringLiteral(
         "*.mp4 *.avi *.wmv *.flv *.mov *.3gp *.3gp2 *.ts *.dv *.f4v *.mpg *.mkv *.m4v *.vob *.asf *.divx "
         "*.flac *.mka *.mp3 *.swf *.trp *.vimeo *.vivaz *.vivid *.wav *.wii *.wma");
@@ -604,32 +417,8 @@ void DownloadedWidget::OnACtionImport()
     if (!files.isEmpty()) {
         const QString first = files.first();
         QOvanUtil::getInstance()->UpdateLastOpenPath(first.left(first.lastIndexOf(QDir::separator())));
-        emit emitDownedCount(m_barList.size());
-        setTotalCountText(m_showBarList.size());
+        emit emitDownedCount(rowCount());
+        setTotalCountText(m_model->shownCount());
     }
 }
 
-// ---------------------------------------------------------------------------
-// Painting
-
-void DownloadedWidget::centreMessage()
-{
-    LibraryListParts::centreIn(ui->m_labelMeg, ui->m_scrollAreaWidget);
-}
-
-bool DownloadedWidget::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == ui->m_scrollAreaWidget && event->type() == QEvent::Resize)
-        centreMessage();
-    if (watched != ui->m_scrollAreaWidget && watched == window() && event->type() == QEvent::Show) {
-        // The main window is up and answering: the rows may come now.
-        watched->removeEventFilter(this);
-        scheduleFill();
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
-void DownloadedWidget::paintEvent(QPaintEvent*)
-{
-    LibraryListParts::paintFooter(this, m_footPixmap, m_searchPixmap);
-}

@@ -283,4 +283,62 @@ bool saveFavourites(const QMap<QString, QVector<QPair<int, bool>>>& flags, const
     return ListFileStore::save(userPath(), doc);
 }
 
+void Favourites::load(const QDomDocument& doc)
+{
+    m_flags.clear();
+    m_list.clear();
+    const QStringList pages = pageNames();
+    for (const QString& page : pages) {
+        const QList<Entry> entries = readPage(doc, page);
+        if (page == QLatin1String(kFavorite)) {
+            m_list = entries;
+            continue;
+        }
+        for (const Entry& e : entries)
+            m_flags[page].insert(e.position, e.favorite);
+    }
+}
+
+bool Favourites::flag(const QString& page, int position) const
+{
+    return m_flags.value(page).value(position, false);
+}
+
+void Favourites::setFlag(const QString& page, int position, bool on)
+{
+    m_flags[page].insert(position, on);
+}
+
+QVector<QPair<int, bool>> Favourites::flags(const QString& page) const
+{
+    QVector<QPair<int, bool>> out;
+    const QMap<int, bool> flags = m_flags.value(page);
+    for (auto it = flags.constBegin(); it != flags.constEnd(); ++it)
+        out.append(qMakePair(it.key(), it.value()));
+    return out;
+}
+
+void Favourites::removeAt(int index)
+{
+    if (index >= 0 && index < m_list.size())
+        m_list.removeAt(index);
+}
+
+int Favourites::indexOf(const QString& iconPath) const
+{
+    for (int i = 0; i < m_list.size(); ++i) {
+        if (m_list[i].iconPath == iconPath)
+            return i;
+    }
+    return -1;
+}
+
+bool Favourites::save() const
+{
+    QMap<QString, QVector<QPair<int, bool>>> all;
+    for (auto it = m_flags.constBegin(); it != m_flags.constEnd(); ++it)
+        all.insert(it.key(), flags(it.key()));
+    return saveFavourites(all, m_list);
+}
+
 } // namespace FormatCatalogue

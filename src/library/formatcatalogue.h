@@ -86,6 +86,34 @@ void writeFavorite(QDomDocument& doc, const QList<Entry>& favourites);
 // could not be read or written.
 bool saveFavourites(const QMap<QString, QVector<QPair<int, bool>>>& flags, const QList<Entry>& favourites);
 
+// The user's favourites while the chooser is open: the star of every entry on
+// the five category pages (by page name and entry position) and the Favorite
+// page in its order. The chooser's tiles read and set them here; save()
+// writes them into the user's copy of the catalogue.
+class Favourites
+{
+public:
+    // Reads the stars and the Favorite page of the catalogue document.
+    void load(const QDomDocument& doc);
+
+    bool flag(const QString& page, int position) const;
+    void setFlag(const QString& page, int position, bool on);
+    // The page's stars by entry position, in position order.
+    QVector<QPair<int, bool>> flags(const QString& page) const;
+
+    const QList<Entry>& list() const { return m_list; }
+    void append(const Entry& entry) { m_list.append(entry); }
+    void removeAt(int index);
+    int indexOf(const QString& iconPath) const;
+
+    // saveFavourites() with these stars and this list.
+    bool save() const;
+
+private:
+    QMap<QString, QMap<int, bool>> m_flags;
+    QList<Entry> m_list;
+};
+
 } // namespace FormatCatalogue
 
 #endif

@@ -112,9 +112,24 @@ QString FormatItem::shownName() const
     return FormatCatalogue::displayText(m_name);
 }
 
+void FormatItem::bindFavourite(FormatCatalogue::Favourites* favourites, const QString& page, int position)
+{
+    m_favourites = favourites;
+    m_page = page;
+    m_position = position;
+}
+
+bool FormatItem::getFavorite() const
+{
+    return m_favourites ? m_favourites->flag(m_page, m_position) : m_favorite;
+}
+
 void FormatItem::setFavorite(bool favorite)
 {
-    m_favorite = favorite;
+    if (m_favourites)
+        m_favourites->setFlag(m_page, m_position, favorite);
+    else
+        m_favorite = favorite;
     if (favorite)
         m_btnFav->setItemButtonState(ITEM_BUTTON_ON);
 }
@@ -127,8 +142,12 @@ void FormatItem::setItemState(QFormatItemState state)
 
 void FormatItem::setBtnState()
 {
-    m_btnFav->setItemButtonState(m_favorite ? ITEM_BUTTON_OFF : ITEM_BUTTON_ON);
-    m_favorite = !m_favorite;
+    const bool was = getFavorite();
+    m_btnFav->setItemButtonState(was ? ITEM_BUTTON_OFF : ITEM_BUTTON_ON);
+    if (m_favourites)
+        m_favourites->setFlag(m_page, m_position, !was);
+    else
+        m_favorite = !was;
 }
 
 void FormatItem::BtnPress()
@@ -139,12 +158,12 @@ void FormatItem::BtnPress()
 
 void FormatItem::BtnEnter()
 {
-    m_btnFav->setItemButtonState(m_favorite ? ITEM_BUTTON_ON : ITEM_BUTTON_HOVER);
+    m_btnFav->setItemButtonState(getFavorite() ? ITEM_BUTTON_ON : ITEM_BUTTON_HOVER);
 }
 
 void FormatItem::BtnLeave()
 {
-    m_btnFav->setItemButtonState(m_favorite ? ITEM_BUTTON_ON : ITEM_BUTTON_OFF);
+    m_btnFav->setItemButtonState(getFavorite() ? ITEM_BUTTON_ON : ITEM_BUTTON_OFF);
 }
 
 void FormatItem::mousePressEvent(QMouseEvent* e)

@@ -8,6 +8,9 @@
 #include <QWidget>
 
 class QLabel;
+namespace FormatCatalogue {
+class Favourites;
+}
 
 // A format tile's state, which is also the frame of its background.
 enum QFormatItemState {
@@ -69,8 +72,12 @@ public:
     QString getfilePath() const { return m_iconPath; }
     void setItemName(QString name);
     QString getItemName() const { return m_name; }
+    // The star lives in the catalogue's favourites once the tile is bound to
+    // its entry there; an unbound tile (a search or Favorite page copy) keeps
+    // its own.
+    void bindFavourite(FormatCatalogue::Favourites* favourites, const QString& page, int position);
     void setFavorite(bool favorite);
-    bool getFavorite() const { return m_favorite; }
+    bool getFavorite() const;
     void setFavoriteChange(bool changed) { m_favoriteChange = changed; }
     bool getFavoriteChange() const { return m_favoriteChange; }
     void setItemState(QFormatItemState state);
@@ -106,6 +113,9 @@ private:
     QFormatItemState m_state = FORMAT_ITEM_NORMAL;
     bool m_favorite = false;
     bool m_favoriteChange = false;
+    FormatCatalogue::Favourites* m_favourites = nullptr;
+    QString m_page;
+    int m_position = -1;
 };
 
 #endif

@@ -68,12 +68,20 @@ FormatItemWidget::~FormatItemWidget()
     m_itemList.clear();
 }
 
-FormatItem* FormatItemWidget::makeItem(const QString& icon, const QString& name, bool favourite)
+bool FormatItemWidget::isFavouritePage() const
+{
+    return m_type == QLatin1String(FormatCatalogue::kFavorite);
+}
+
+FormatItem* FormatItemWidget::makeItem(const QString& icon, const QString& name, bool favourite, int position)
 {
     FormatItem* item = new FormatItem(m_scrollAreaWidget);
     connect(item, &FormatItem::emitItemPress, this, &FormatItemWidget::ItemPress);
     item->setIcon(icon);
     item->setItemName(name);
+    // A category page's star is its entry's, kept in the catalogue's favourites.
+    if (m_favourites && position >= 0 && !isFavouritePage())
+        item->bindFavourite(m_favourites, m_type, position);
     item->setFavorite(favourite);
     return item;
 }
@@ -86,7 +94,7 @@ void FormatItemWidget::setInit(QString type)
         return;
     const QList<FormatCatalogue::Entry> entries = FormatCatalogue::readPage(doc, type);
     for (const FormatCatalogue::Entry& e : entries) {
-        m_itemList.append(makeItem(e.iconPath, e.name, e.favorite));
+        m_itemList.append(makeItem(e.iconPath, e.name, e.favorite, e.position));
         m_positions.append(e.position);
     }
     placeItems(m_itemList);
@@ -157,6 +165,13 @@ void FormatItemWidget::addItem(FormatItem* source)
     FormatItem* item = makeItem(source->getfilePath(), source->getItemName(), source->getFavorite());
     m_itemList.append(item);
     m_positions.append(m_positions.size());
+    if (m_favourites && isFavouritePage()) {
+        FormatCatalogue::Entry e;
+        e.iconPath = source->getfilePath();
+        e.name = source->getItemName();
+        e.favorite = true;
+        m_favourites->append(e);
+    }
     item->show();
 }
 
@@ -169,6 +184,8 @@ void FormatItemWidget::removeItem(int index)
     delete m_itemList.takeAt(index);
     if (index < m_positions.size())
         m_positions.remove(index);
+    if (m_favourites && isFavouritePage())
+        m_favourites->removeAt(index);
 }
 
 void FormatItemWidget::removeLayoutWidget()
@@ -375,10 +392,16 @@ FormatWidget::FormatWidget(QWidget* parent)
     ui->m_btnCancel->setTextColor(QColor(36, 134, 157));
     ui->m_btnOK->setEnabled(false);
 
+    {
+        QDomDocument doc;
+        if (FormatCatalogue::loadDocument(&doc))
+            m_favourites.load(doc);
+    }
     const QStringList names = FormatCatalogue::pageNames();
     for (const QString& name : names) {
         FormatItemWidget* page = new FormatItemWidget(this);
         connect(page, &FormatItemWidget::emitItemPress, this, &FormatWidget::ItemPress);
+        page->setFavourites(&m_favourites);
         page->setInit(name);
         ui->m_addLayout->addWidget(page);
         page->hide();
@@ -605,24 +628,12 @@ void FormatWidget::syncFavourites()
 
 QList<FormatCatalogue::Entry> FormatWidget::favouriteEntries() const
 {
-    QList<FormatCatalogue::Entry> favourites;
-    const QList<FormatItem*> items = m_pages[ITEM_TAG_FAVORITE]->getItemList();
-    for (FormatItem* item : items) {
-        FormatCatalogue::Entry e;
-        e.iconPath = item->getfilePath();
-        e.name = item->getItemName();
-        e.favorite = true;
-        favourites.append(e);
-    }
-    return favourites;
+    return m_favourites.list();
 }
 
 void FormatWidget::SaveXML()
 {
-    QMap<QString, QVector<QPair<int, bool>>> flags;
-    for (int tag = ITEM_TAG_VIDEO; tag <= ITEM_TAG_DEVICE; ++tag)
-        flags.insert(m_pages[tag]->getType(), m_pages[tag]->favouriteFlags());
-    FormatCatalogue::saveFavourites(flags, favouriteEntries());
+    m_favourites.save();
 }
 
 void FormatWidget::SaveFavorite(QDomDocument& doc, QDomElement&)

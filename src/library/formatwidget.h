@@ -46,6 +46,8 @@ public:
     explicit FormatItemWidget(QWidget* parent = nullptr);
     ~FormatItemWidget() override;
 
+    // The favourites the page's tiles read and set (before setInit).
+    void setFavourites(FormatCatalogue::Favourites* favourites) { m_favourites = favourites; }
     // Fills the page with the tiles of the catalogue page of that name.
     void setInit(QString type);
     QString getType() const { return m_type; }
@@ -75,7 +77,8 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
-    FormatItem* makeItem(const QString& icon, const QString& name, bool favourite);
+    FormatItem* makeItem(const QString& icon, const QString& name, bool favourite, int position = -1);
+    bool isFavouritePage() const;
     void placeItems(const QList<FormatItem*>& items);
 
     QImageWidget* m_scrollAreaWidget = nullptr;
@@ -87,6 +90,7 @@ private:
     QVector<int> m_positions;
     QString m_type;
     QList<FormatItem*> m_searchList;
+    FormatCatalogue::Favourites* m_favourites = nullptr;
 };
 
 // The chooser's category bar: Video, Audio, HD and Web, or the search line.
@@ -151,8 +155,9 @@ public:
     FormatItemWidget* page(int tag) const { return m_pages.value(tag); }
     int currentTag() const;
     QString selectedPath() const { return m_selectPath; }
-    QString selectedName() const { return m_selectName; }
     FormatBtnWidget* categoryBar() const { return m_btnWidget; }
+    // The stars and the Favorite page as the chooser holds them.
+    const FormatCatalogue::Favourites& favourites() const { return m_favourites; }
     QImageButton* button(const char* name) const;
 
 signals:
@@ -198,6 +203,7 @@ private:
     QString m_selectPath;
     QString m_selectName;
     QList<FormatItem*> m_allItems;
+    FormatCatalogue::Favourites m_favourites;
 
     static bool m_hasInit;
     static QPointer<FormatWidget> m_myself;

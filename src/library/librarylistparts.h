@@ -7,8 +7,7 @@
 #include <QWidget>
 
 // Pieces that both library pages and their rows share: the painted footer,
-// the row heights, playing a listed file, opening its folder and renaming it
-// inside its folder. GUI thread only.
+// the row heights and opening a file's folder. GUI thread only.
 namespace LibraryListParts {
 
 // The footer band over the bottom 39 pixels of the page and the frame of the
@@ -29,18 +28,8 @@ void setRowHeights(bool big, QWidget* bigButton, QWidget* smallButton, const QLi
         row->setBarHeightMAX(big);
 }
 
-// Opens the player window on the file at path and brings it forward.
-void playInPlayer(const QString& path);
-
 // Opens the folder that holds the file at path in the desktop's file manager.
 void openFolderOf(const QString& path);
-
-// Gives the file at path the name newName in the same folder (the path up to
-// and including its last separator). False, with nothing changed, when the
-// name is empty or carries a separator, when a file (or a link) of that name
-// is there already, or when the file system refuses; otherwise newPath
-// receives the new path.
-bool renameInFolder(const QString& path, const QString& newName, QString* newPath);
 
 } // namespace LibraryListParts
 

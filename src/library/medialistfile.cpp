@@ -6,6 +6,7 @@
 #include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 
 namespace {
 const QString kRoot = QStringLiteral("List");
@@ -54,8 +55,9 @@ bool MediaListFile::moveAside()
     return !m_setAside.isEmpty();
 }
 
-bool MediaListFile::save(const QDomDocument& doc) const
+bool MediaListFile::save(const QDomDocument& doc)
 {
+    ++m_writes;
     return ListFileStore::save(m_path, doc);
 }
 
@@ -154,10 +156,37 @@ bool MediaListFile::removeFirst(const QString& filePath)
     return false;
 }
 
+int MediaListFile::removeEach(const QStringList& filePaths)
+{
+    if (filePaths.isEmpty())
+        return 0;
+    QDomDocument doc;
+    if (read(&doc) != ReadResult::Parsed)
+        return 0;
+    // The items by path, each path's items in file order.
+    QHash<QString, QList<QDomElement>> byPath;
+    for (QDomElement e = doc.documentElement().firstChildElement(kItem); !e.isNull();
+         e = e.nextSiblingElement(kItem))
+        byPath[e.attribute(kFilePath)].append(e);
+    int removed = 0;
+    for (const QString& path : filePaths) {
+        auto it = byPath.find(path);
+        if (it == byPath.end() || it->isEmpty())
+            continue;
+        QDomElement e = it->takeFirst();
+        e.parentNode().removeChild(e);
+        ++removed;
+    }
+    if (removed > 0 && !save(doc))
+        return 0;
+    return removed;
+}
+
 bool MediaListFile::removeAll()
 {
     const QFileInfo info(m_path);
     if (!info.exists() && !info.isSymLink())
         return true;
+    ++m_writes;
     return QFile::remove(m_path);
 }

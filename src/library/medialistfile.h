@@ -3,6 +3,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 class QDomDocument;
 
@@ -42,6 +43,10 @@ public:
     // file cannot be read or written; a damaged file is left as it is.
     bool removeFirst(const QString& filePath);
 
+    // Removes, for each path in turn, the first item still listed under it,
+    // and saves once. Returns how many items went (0: the file is untouched).
+    int removeEach(const QStringList& filePaths);
+
     // Forgets every item: the file is deleted, the next append starts anew.
     // False when a file is there and cannot be deleted.
     bool removeAll();
@@ -49,6 +54,9 @@ public:
     // Where the last load or append set a damaged file aside; empty when it
     // did not.
     QString setAsidePath() const { return m_setAside; }
+
+    // How many times this object has written the file (a save or a delete).
+    int writes() const { return m_writes; }
 
     // Whether a path can be stored in a list file: not empty and free of the
     // control characters that XML cannot carry.
@@ -59,11 +67,12 @@ private:
     enum class ReadResult { Missing, Blank, Parsed, Unreadable, Unparsable };
     ReadResult read(QDomDocument* doc) const;
     bool moveAside();
-    bool save(const QDomDocument& doc) const;
+    bool save(const QDomDocument& doc);
 
     QString m_path;
     bool m_withUrl;
     QString m_setAside;
+    int m_writes = 0;
 };
 
 #endif

@@ -39,6 +39,20 @@ QRect MouseImageWidget::frameRect() const
     return m_isMax ? QRect(11, 5, W - 22, H - 10) : QRect(6, 3, W - 12, H - 6);
 }
 
+QRect MouseImageWidget::fittedFrameRect() const
+{
+    const QRect frame = frameRect();
+    if (!m_frameImage || m_frameImage->isNull() || frame.isEmpty())
+        return frame;
+    // The picture keeps its aspect inside the frame; the background shows
+    // as bars beside or above it.
+    QSize size = m_frameImage->size();
+    size.scale(frame.size(), Qt::KeepAspectRatio);
+    QRect fitted(QPoint(0, 0), size);
+    fitted.moveCenter(frame.center());
+    return fitted;
+}
+
 QRect MouseImageWidget::markRect() const
 {
     const int s = m_isMax ? 54 : 30;
@@ -95,7 +109,7 @@ void MouseImageWidget::paintEvent(QPaintEvent*)
         p.drawPixmap(rect(), m_backgroundPixmap);
     if (m_frameImage && !m_frameImage->isNull()) {
         p.setRenderHint(QPainter::SmoothPixmapTransform, true);
-        p.drawImage(frameRect(), *m_frameImage);
+        p.drawImage(fittedFrameRect(), *m_frameImage);
     }
     if (!m_spritePixmap.isNull())
         p.drawPixmap(markRect(), m_spritePixmap, LibraryPictures::spriteFrame(m_spritePixmap, m_imageState));

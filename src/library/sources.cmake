@@ -3,9 +3,11 @@ list(APPEND REELKIT_CORE_SOURCES
   ${SRC_DIR}/formatcatalogue.cpp
   ${SRC_DIR}/mediaconverterthread.cpp
   ${SRC_DIR}/mediaprobe.cpp
+  ${SRC_DIR}/librarymodel.cpp
 )
 list(APPEND REELKIT_UI_SOURCES
-  ${SRC_DIR}/mediafiletable.cpp
+  ${SRC_DIR}/librarylistpage.cpp
+  ${SRC_DIR}/libraryrow.cpp
   ${SRC_DIR}/downloadedwidget.cpp
   ${SRC_DIR}/librarypictures.cpp
   ${SRC_DIR}/mouseimagewidget.cpp

@@ -38,15 +38,12 @@ QString picture(const char* relative)
 } // namespace
 
 VideoConvertBar::VideoConvertBar(QWidget* parent)
-    : QWidget(parent)
+    : LibraryRow(LibraryModel::Downloaded, parent)
     , ui(new Ui::VideoConvertBar)
 {
     ui->setupUi(this);
     qRegisterMetaType<QConvertMouseState>("QConvertMouseState");
-    setMouseTracking(true);
-
-    m_bigBackground = LibraryPictures::get(QStringLiteral("/image/Videoprogress_bg.png"));
-    m_smallBackground = LibraryPictures::get(QStringLiteral("/image/small_Videoprogress_bg.png"));
+    attach(ui->m_infoWidget, ui->m_videoIconWidget, kThumbnailSize);
 
     ui->m_btnClose->setBtnImage(picture("/image/Close_btn.png"));
     ui->m_btnEdit->setBtnImage(picture("/image/BTN_T.png"));
@@ -126,41 +123,28 @@ void VideoConvertBar::changeEvent(QEvent* e)
 void VideoConvertBar::setVideoPath(QString path)
 {
     // Kept exactly as listed: the list file knows the row by this path.
-    m_FilePath = path;
-    const QFileInfo info(path);
-    m_videoName = info.fileName();
-    ui->m_labVideoName->setTextEx(m_videoName);
-    ui->m_infoWidget->setTime(MediaClock::durationText(0));
-    ui->m_infoWidget->setSize(QOvanUtil::size2String(quint64(qMax<qint64>(0, info.size()))));
-    ui->m_infoWidget->setFormat(info.suffix());
-    ui->m_infoWidget->setResolution(QStringLiteral("%1*%2").arg(0).arg(0));
-    m_probed = false;
-    MediaProbe::instance()->request(path, kThumbnailSize, this,
-                                    [this](const MediaProbeResult& r) { probeDone(r); });
+    takePath(path, m_record->url);
+}
+
+void VideoConvertBar::pathChanged()
+{
+    m_FilePath = m_record->path;
+    m_probed = m_record->probed;
+    ui->m_labVideoName->setTextEx(m_record->name);
     layoutChildren();
 }
 
-void VideoConvertBar::probeDone(const MediaProbeResult& r)
+void VideoConvertBar::probeShown()
 {
-    if (r.path != m_FilePath)
-        return; // renamed meanwhile: the name changed, the media did not
     m_probed = true;
-    m_durationUs = r.durationUs;
-    ui->m_infoWidget->setTime(MediaClock::durationText(r.durationUs));
-    ui->m_infoWidget->setResolution(QStringLiteral("%1*%2").arg(r.width).arg(r.height));
-    m_videoImage = r.thumbnail;
+    m_durationUs = m_record->durationUs;
     m_statusApplied = false;
     applyFileStatus();
 }
 
-bool VideoConvertBar::getFilePathDidExist()
+void VideoConvertBar::showFileStatus(bool)
 {
-    const bool exists = QFile::exists(m_FilePath);
-    if (exists != m_fileExist || !m_statusApplied) {
-        m_fileExist = exists;
-        applyFileStatus();
-    }
-    return m_fileExist;
+    applyFileStatus();
 }
 
 void VideoConvertBar::applyFileStatus()
@@ -170,7 +154,7 @@ void VideoConvertBar::applyFileStatus()
     const bool idle = ConverterThreadState::GetInstance()->GetThreadState() == CONVERTER_STATE_IDLE;
     if (m_fileExist) {
         ui->m_videoIconWidget->setAllImage(picture("/image/Video_icon.png"),
-                                           m_videoImage.isNull() ? nullptr : &m_videoImage,
+                                           m_record->thumbnail.isNull() ? nullptr : &m_record->thumbnail,
                                            picture("/image/PLAY_BTN_play.png"));
         ui->m_btnEdit->setEnabled(m_convertState == 0 || m_convertState == 3);
         ui->m_btnConvert->setEnabled(idle);
@@ -219,73 +203,25 @@ void VideoConvertBar::layoutChildren()
     RetractLabel* name = ui->m_labVideoName;
     const int nameWidth = m_barMax ? W - 400 : 170;
     name->setGeometry(m_barMax ? 150 : 100, name->y(), qMax(20, nameWidth), name->height());
-    name->setTextEx(m_videoName);
+    name->setTextEx(m_record->name);
     ui->m_btnEdit->move(qMax(0, name->getTextWidth()) + (m_barMax ? 160 : 110), ui->m_btnEdit->y());
 }
 
 void VideoConvertBar::setMouseState(QConvertMouseState state)
 {
-    m_mouseState = state;
+    m_mouseFrame = state;
     update();
 }
 
-void VideoConvertBar::paintEvent(QPaintEvent*)
+void VideoConvertBar::showHoverButtons(bool show)
 {
-    QPainter p(this);
-    const QPixmap& bg = m_barMax ? m_bigBackground : m_smallBackground;
-    if (!bg.isNull())
-        p.drawPixmap(rect(), bg, LibraryPictures::spriteFrame(bg, m_mouseState));
-    // The file status follows the file; a change is applied after the paint,
-    // never inside it.
-    const bool exists = QFile::exists(m_FilePath);
-    if ((exists != m_fileExist || !m_statusApplied) && !m_statusQueued) {
-        m_fileExist = exists;
-        m_statusQueued = true;
-        QMetaObject::invokeMethod(this, &VideoConvertBar::applyFileStatus, Qt::QueuedConnection);
-    }
-}
-
-// ---------------------------------------------------------------------------
-// Mouse
-
-void VideoConvertBar::mousePressEvent(QMouseEvent* e)
-{
-    if (m_mouseState != CONVERT_MOUSE_PRESSED) {
-        m_mouseState = CONVERT_MOUSE_PRESSED;
-        repaint();
-    }
-    emit emitMousePress();
-    if (e->button() == Qt::RightButton)
-        emit emitshowTreeMenu();
-}
-
-void VideoConvertBar::enterEvent(QEvent* e)
-{
-    ui->m_btnClose->show();
-    ui->m_btnEdit->show();
-    if (m_mouseState != CONVERT_MOUSE_HOVER && m_mouseState != CONVERT_MOUSE_PRESSED) {
-        m_mouseState = CONVERT_MOUSE_HOVER;
-        update();
-    }
-    setCursor(Qt::ArrowCursor);
-    QWidget::enterEvent(e);
-}
-
-void VideoConvertBar::leaveEvent(QEvent* e)
-{
-    ui->m_btnClose->hide();
-    ui->m_btnEdit->hide();
-    if (m_mouseState == CONVERT_MOUSE_HOVER) {
-        m_mouseState = CONVERT_MOUSE_NORMAL;
-        update();
-    }
-    QWidget::leaveEvent(e);
+    ui->m_btnClose->setVisible(show);
+    ui->m_btnEdit->setVisible(show);
 }
 
 void VideoConvertBar::VideoStartPlay()
 {
-    if (QFile::exists(m_FilePath))
-        emit emitVideoPlay(m_FilePath);
+    playFile();
 }
 
 // ---------------------------------------------------------------------------
@@ -482,6 +418,7 @@ void VideoConvertBar::applyState()
     }
     setToolTip(s == 0 ? m_failureText : QString());
     ui->m_btnConvert->setEnabled(m_fileExist && ConverterThreadState::GetInstance()->GetThreadState() == CONVERTER_STATE_IDLE);
+    m_record->convertState = s; // the record follows the conversion
 }
 
 void VideoConvertBar::OnConverterStateChanged(tagConverterThreadState state)
@@ -507,20 +444,10 @@ void VideoConvertBar::OnBtnEdit()
 void VideoConvertBar::ChangeName()
 {
     const QString newName = ui->m_labVideoName->getName();
-    QString newPath;
     // Never under a running conversion, never over another file.
-    if (m_convertState == 1 || m_convertState == 2 || !LibraryListParts::renameInFolder(m_FilePath, newName, &newPath)) {
+    if (m_convertState == 1 || m_convertState == 2 || !renameTo(newName)) {
         qWarning().noquote() << "rename refused:" << m_FilePath << "->" << newName;
-        ui->m_labVideoName->setTextEx(m_videoName);
+        ui->m_labVideoName->setTextEx(m_record->name);
         layoutChildren();
-        return;
     }
-    m_FilePath = newPath;
-    m_videoName = newName;
-    qDebug().noquote() << m_FilePath << "---------m_FilePath";
-    qDebug().noquote() << m_videoName << "---------m_videoName";
-    MediaListFile list(AppPaths::dataFile(AppPaths::DataFile::DownloadedList), true);
-    list.append(newPath, m_url);
-    ui->m_infoWidget->setFormat(QFileInfo(newPath).suffix());
-    layoutChildren();
 }

@@ -1,6 +1,7 @@
 #ifndef VIDEOCONVERTBAR_H
 #define VIDEOCONVERTBAR_H
 
+#include "libraryrow.h"
 #include "mediaconverterthread.h"
 
 #include <QImage>
@@ -35,7 +36,7 @@ Q_DECLARE_METATYPE(QConvertMouseState)
 //
 // The duration, resolution and thumbnail are probed off the GUI thread: they
 // appear a moment after the row.
-class VideoConvertBar : public QWidget
+class VideoConvertBar : public LibraryRow
 {
     Q_OBJECT
 public:
@@ -46,23 +47,19 @@ public:
     ~VideoConvertBar() override;
 
     void setVideoPath(QString path);
-    void setURL(QString url) { m_url = url; }
-    QString getURL() const { return m_url; }
-    QString getVideoPath() const { return m_FilePath; }
-    QString getVideoName() const { return m_videoName; }
-    void setBarHeightMAX(bool big);
-    bool barHeightMax() const { return m_barMax; }
+    // Path, address and name live in the row's record (LibraryRecord).
+    void setURL(QString url) { m_record->url = url; }
+    QString getURL() const { return m_record->url; }
+    QString getVideoPath() const { return m_record->path; }
+    QString getVideoName() const { return m_record->name; }
+    void setBarHeightMAX(bool big) override;
     void setMouseState(QConvertMouseState state);
-    QConvertMouseState mouseState() const { return m_mouseState; }
-    // Whether the file exists, checked now; the row follows the answer.
-    bool getFilePathDidExist();
+    QConvertMouseState mouseState() const { return QConvertMouseState(m_mouseFrame); }
     void StartToConvertVideo(QString key);
 
     int convertState() const { return m_convertState; }
     QString outputPath() const { return m_outputPath; }
     QString failureText() const { return m_failureText; }
-    bool probed() const { return m_probed; }
-    const QImage& thumbnail() const { return m_videoImage; }
     Ui::VideoConvertBar* form() const { return ui; }
     MediaConverterThread* converterThread() const { return m_converterThread; }
 
@@ -72,11 +69,7 @@ public:
     static QString outputPathFor(const QString& folder, const QString& source, const QString& extension);
 
 signals:
-    void emitMousePress();
-    void emitshowTreeMenu();
-    void emitDelete();
     void emitConvert();
-    void emitVideoPlay(QString path);
     void emitConvertedVideo(QString filePath);
 
 public slots:
@@ -91,41 +84,31 @@ public slots:
     void OnConverterStateChanged(tagConverterThreadState state);
 
 protected:
-    void mousePressEvent(QMouseEvent* e) override;
-    void enterEvent(QEvent* e) override;
-    void leaveEvent(QEvent* e) override;
-    void paintEvent(QPaintEvent* e) override;
     void changeEvent(QEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
+    void showFileStatus(bool exists) override;
+    void probeShown() override;
+    void showHoverButtons(bool show) override;
+    void pathChanged() override;
 
 private:
     void updateWidgetText();
     void layoutChildren();
     void applyState();
     void applyFileStatus();
-    void probeDone(const MediaProbeResult& result);
     void conversionEnded(tagConverterResult result);
     void failConversion(const QString& why);
 
     Ui::VideoConvertBar* ui;
-    bool m_barMax = true;
-    QPixmap m_bigBackground;
-    QPixmap m_smallBackground;
+    // The conversion's own copies of the record's path and probe answer.
     QString m_FilePath;
-    QString m_videoName;
-    QString m_outputPath;
-    QConvertMouseState m_mouseState = CONVERT_MOUSE_NORMAL;
-    int m_convertState = 0;
-    QString m_url;
-    MediaConverterThread* m_converterThread = nullptr;
-    QImage m_videoImage;
-    QTimer* m_updateTimer = nullptr;
-    bool m_convertFinished = false;
-    bool m_fileExist = true;
-    bool m_statusApplied = false;
-    bool m_statusQueued = false;
     bool m_probed = false;
     quint64 m_durationUs = 0;
+    QString m_outputPath;
+    int m_convertState = 0;
+    MediaConverterThread* m_converterThread = nullptr;
+    QTimer* m_updateTimer = nullptr;
+    bool m_convertFinished = false;
     QString m_failureText;
 };
 

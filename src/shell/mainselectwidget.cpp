@@ -14,6 +14,7 @@
 #include "onlinewebwidget.h"
 #include "onlingtabbutton.h"
 #include "pasteurlwidget.h"
+#include "playerwidget.h"
 
 #include <QDebug>
 #include <QLayout>
@@ -105,6 +106,15 @@ void MainSelectWidget::InitConnect()
     connect(m_convertedWidget, &ConvertedWidget::emitConvertCount, this, &MainSelectWidget::setConvertedCount);
     connect(m_convertedWidget, &ConvertedWidget::emitChangeShowWindow, this, &MainSelectWidget::ChanceShowDownWidget);
     connect(m_downCentreWidget, &DownCentreWidget::emitDragFiles, m_downloadedWidget, &DownloadedWidget::AddDragFiles);
+    // The library pages ask for a file to be played; the player is the shell's.
+    auto play = [](const QString& path) {
+        PlayerWidget* player = PlayerWidget::GetPlayer();
+        player->StartPlayVideo(path);
+        player->show();
+        player->activateWindow();
+    };
+    connect(m_downloadedWidget, &LibraryListPage::playRequested, this, play);
+    connect(m_convertedWidget, &LibraryListPage::playRequested, this, play);
 
     m_downloadedWidget->InitVideoConbarList();
     m_convertedWidget->InitVideoList();

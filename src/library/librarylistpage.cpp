@@ -1,0 +1,397 @@
+#include "librarylistpage.h"
+
+#include "libraryrow.h"
+#include "librarylistparts.h"
+#include "librarypictures.h"
+#include "listpageparts.h"
+
+#include <QElapsedTimer>
+#include <QSet>
+
+#include <algorithm>
+#include <QEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+// Rows are held in groups of this many: showing, hiding or removing a row
+// then costs what its group holds, not what the whole list holds.
+const int kGroupRows = 25;
+// The rows are made once the main window (or the page) is on screen, in
+// batches of this many milliseconds with a pause between them for the rest of
+// the event loop.
+const int kBatchMs = 15;
+const int kBatchPauseMs = 2;
+}
+
+LibraryListPage::LibraryListPage(LibraryModel::Kind kind, QWidget* parent)
+    : QWidget(parent)
+    , m_model(new LibraryModel(kind, this))
+{
+    setMouseTracking(true);
+    m_footPixmap = LibraryPictures::get(QStringLiteral("/image/FOOT_2.png"));
+    m_searchPixmap = LibraryPictures::get(QStringLiteral("/image/search_image.png"));
+    connect(m_model, &LibraryModel::recordsRemoved, this, &LibraryListPage::rowsRemoved);
+}
+
+LibraryListPage::~LibraryListPage()
+{
+    m_showBarList.clear();
+    qDeleteAll(m_barList);
+    m_barList.clear();
+    qDeleteAll(m_doomedRows);
+    qDeleteAll(m_groups);
+}
+
+void LibraryListPage::attachForm(QScrollArea* area, QWidget* listWidget, QVBoxLayout* listLayout, QLabel* message,
+                             QLabel* count, QWidget* bigButton, QWidget* smallButton, QLineEdit* search)
+{
+    m_area = area;
+    m_listWidget = listWidget;
+    m_listLayout = listLayout;
+    m_message = message;
+    m_count = count;
+    m_bigButton = bigButton;
+    m_smallButton = smallButton;
+    ListPageParts::dressListArea(area, listWidget);
+    listWidget->installEventFilter(this);
+    search->setStyleSheet(QStringLiteral("QLineEdit {background-color:transparent;border:none}"));
+    bigButton->setEnabled(false);
+    message->hide();
+}
+
+QString LibraryListPage::totalCountText(int count)
+{
+    return count == 1 ? tr("Total: %1 Video").arg(count) : tr("Total: %1 Videos").arg(count);
+}
+
+QString LibraryListPage::countText() const
+{
+    return m_count->text();
+}
+
+void LibraryListPage::setTotalCountText(int n)
+{
+    m_count->setText(totalCountText(n));
+}
+
+// ---------------------------------------------------------------------------
+// Rows in
+
+LibraryListPage::Group* LibraryListPage::groupForNewRow()
+{
+    if (!m_groups.isEmpty() && m_groups.last()->rows.size() < kGroupRows)
+        return m_groups.last();
+    Group* group = new Group;
+    group->widget = new QWidget(m_listWidget);
+    auto* layout = new QVBoxLayout(group->widget);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(m_listLayout->spacing());
+    m_listLayout->addWidget(group->widget);
+    m_groups.append(group);
+    return group;
+}
+
+LibraryRow* LibraryListPage::makeRow(int index)
+{
+    Group* group = groupForNewRow();
+    LibraryRow* row = createRow(m_model->at(index), group->widget);
+    row->setModel(m_model);
+    m_barList.append(row);
+    group->rows.append(row);
+    group->widget->layout()->addWidget(row);
+    if (m_model->isShown(index)) {
+        m_showBarList.append(row);
+        if (group->widget->isHidden())
+            group->widget->show();
+    } else {
+        row->hide();
+        if (group->rows.size() == 1)
+            group->widget->hide(); // shown again with its first shown row
+    }
+    return row;
+}
+
+void LibraryListPage::loadList()
+{
+    m_model->load();
+    // The count also when nothing is listed, so the tab shows 0.
+    sendCount(rowCount());
+    setTotalCountText(m_model->shownCount());
+    if (!isFilling())
+        return;
+    if (window()->isVisible())
+        scheduleFill();
+    else
+        window()->installEventFilter(this);
+}
+
+void LibraryListPage::scheduleFill()
+{
+    m_fillAllowed = true;
+    if (isFilling() && !m_fillQueued) {
+        m_fillQueued = true;
+        QTimer::singleShot(kBatchPauseMs, this, &LibraryListPage::fillSome);
+    }
+}
+
+void LibraryListPage::fillSome()
+{
+    m_fillQueued = false;
+    if (!isFilling())
+        return;
+    QElapsedTimer t;
+    t.start();
+    while (isFilling() && t.elapsed() < kBatchMs) {
+        LibraryRow* row = makeRow(m_barList.size());
+        // Polished now, in the batch, rather than all at once when the page
+        // is first shown.
+        row->ensurePolished();
+    }
+    scheduleFill();
+}
+
+void LibraryListPage::finishFilling()
+{
+    while (isFilling())
+        makeRow(m_barList.size())->ensurePolished();
+}
+
+bool LibraryListPage::addRecord(const QString& path, const QString& url)
+{
+    const bool filling = isFilling();
+    if (!m_model->add(path, url))
+        return false;
+    if (!filling)
+        makeRow(m_model->count() - 1);
+    else if (m_fillAllowed)
+        scheduleFill();
+    applySearch(m_model->filter(), false); // the count follows at once
+    sendCount(rowCount());
+    if (rowCount() == 1)
+        sendChangeShowWindow();
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Search
+
+void LibraryListPage::showByFilter()
+{
+    // Rows that go out of view are hidden at once (cheap); rows that come
+    // into view are shown group by group from the top, the rest in batches
+    // from the event loop, so a search that shows a thousand rows never
+    // holds the window.
+    m_showBarList.clear();
+    int index = 0;
+    for (Group* group : qAsConst(m_groups)) {
+        bool any = false;
+        for (LibraryRow* row : qAsConst(group->rows)) {
+            const bool shown = m_model->isShown(index++);
+            if (shown) {
+                m_showBarList.append(row);
+                any = true;
+            } else if (!row->isHidden()) {
+                row->hide();
+            }
+        }
+        if (!any && !group->widget->isHidden())
+            group->widget->hide();
+    }
+    m_nextGroup = 0;
+    m_nextIndex = 0;
+    showSome();
+}
+
+void LibraryListPage::showSome()
+{
+    m_showQueued = false;
+    QElapsedTimer t;
+    t.start();
+    while (m_nextGroup < m_groups.size()) {
+        Group* group = m_groups[m_nextGroup++];
+        bool any = false;
+        for (LibraryRow* row : qAsConst(group->rows)) {
+            const bool shown = m_model->isShown(m_nextIndex++);
+            if (shown && row->isHidden())
+                row->show();
+            any = any || shown;
+        }
+        if (any && group->widget->isHidden())
+            group->widget->show();
+        if (t.elapsed() >= kBatchMs && m_nextGroup < m_groups.size()) {
+            m_showQueued = true;
+            QTimer::singleShot(kBatchPauseMs, this, &LibraryListPage::showSome);
+            return;
+        }
+    }
+}
+
+void LibraryListPage::applySearch(const QString& text, bool sendCountToo)
+{
+    m_model->setFilter(text);
+    showByFilter();
+    if (sendCountToo)
+        sendCount(rowCount());
+    const int shown = m_model->shownCount();
+    setTotalCountText(shown);
+    m_message->setVisible(shown == 0);
+    centreMessage();
+}
+
+void LibraryListPage::setRowHeights(bool big)
+{
+    m_bigDisplay = big;
+    finishFilling();
+    LibraryListParts::setRowHeights(big, m_bigButton, m_smallButton, m_barList);
+}
+
+// ---------------------------------------------------------------------------
+// Rows out
+
+void LibraryListPage::rowsRemoved(const QVector<int>& indexes)
+{
+    QSet<LibraryRow*> gone;
+    for (int k = indexes.size() - 1; k >= 0; --k) {
+        const int i = indexes[k];
+        if (i >= m_barList.size())
+            continue; // its row was not made yet
+        gone.insert(m_barList.takeAt(i));
+    }
+    if (gone.isEmpty())
+        return;
+    forgetRows(gone);
+    m_showBarList.erase(std::remove_if(m_showBarList.begin(), m_showBarList.end(),
+                                       [&gone](LibraryRow* r) { return gone.contains(r); }),
+                        m_showBarList.end());
+    // The rows leave their groups and the view at once; the widgets are
+    // deleted in batches from the event loop (a group left empty after them).
+    for (int g = m_groups.size() - 1; g >= 0; --g) {
+        Group* group = m_groups[g];
+        bool any = false;
+        for (int k = group->rows.size() - 1; k >= 0; --k) {
+            LibraryRow* row = group->rows[k];
+            if (gone.contains(row)) {
+                group->rows.removeAt(k);
+                row->hide();
+                row->disconnect(this);
+                m_doomedRows.append(row);
+            } else {
+                any = any || !row->isHidden();
+            }
+        }
+        if (!any && !group->widget->isHidden())
+            group->widget->hide();
+        if (group->rows.isEmpty()) {
+            m_doomedGroups.append(group->widget);
+            m_groups.removeAt(g);
+            delete group;
+        }
+    }
+    if (m_nextGroup < m_groups.size() || m_showQueued) {
+        // A pass that was showing rows starts again over the groups as they are now.
+        m_nextGroup = 0;
+        m_nextIndex = 0;
+    } else {
+        m_nextGroup = m_groups.size();
+    }
+    scheduleDeletion();
+}
+
+void LibraryListPage::scheduleDeletion()
+{
+    if (!m_deleteQueued && (!m_doomedRows.isEmpty() || !m_doomedGroups.isEmpty())) {
+        m_deleteQueued = true;
+        QTimer::singleShot(kBatchPauseMs, this, &LibraryListPage::deleteSome);
+    }
+}
+
+void LibraryListPage::deleteSome()
+{
+    m_deleteQueued = false;
+    QElapsedTimer t;
+    t.start();
+    while (!m_doomedRows.isEmpty() && t.elapsed() < kBatchMs)
+        delete m_doomedRows.takeLast();
+    if (m_doomedRows.isEmpty()) {
+        qDeleteAll(m_doomedGroups);
+        m_doomedGroups.clear();
+    }
+    scheduleDeletion();
+}
+
+void LibraryListPage::afterRemoval()
+{
+    sendCount(rowCount());
+    setTotalCountText(m_model->shownCount());
+    if (m_model->shownCount() == 0)
+        applySearch(m_model->filter(), false);
+    if (rowCount() == 0)
+        sendChangeShowWindow();
+}
+
+void LibraryListPage::removeRow(LibraryRow* row)
+{
+    if (row) {
+        const int index = m_barList.indexOf(row);
+        if (index >= 0 && m_model->isShown(index))
+            m_model->remove(index);
+    }
+    afterRemoval();
+}
+
+void LibraryListPage::removeShownRows()
+{
+    m_model->removeShown();
+    afterRemoval();
+}
+
+void LibraryListPage::clearMissingRows()
+{
+    m_model->clearMissing();
+    m_showBarList.clear();
+    for (int i = 0; i < m_barList.size(); ++i) {
+        if (m_model->isShown(i))
+            m_showBarList.append(m_barList[i]);
+    }
+    sendCount(rowCount());
+    if (rowCount() == 0)
+        sendChangeShowWindow();
+    const int shown = m_model->shownCount();
+    setTotalCountText(shown);
+    m_message->setVisible(shown == 0 && rowCount() > 0);
+}
+
+// ---------------------------------------------------------------------------
+// Painting and events
+
+void LibraryListPage::centreMessage()
+{
+    LibraryListParts::centreIn(m_message, m_listWidget);
+}
+
+void LibraryListPage::showEvent(QShowEvent* e)
+{
+    QWidget::showEvent(e);
+    scheduleFill();
+}
+
+bool LibraryListPage::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_listWidget && event->type() == QEvent::Resize)
+        centreMessage();
+    if (watched != m_listWidget && watched == window() && event->type() == QEvent::Show) {
+        // The main window is up and answering: the rows may come now.
+        watched->removeEventFilter(this);
+        scheduleFill();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void LibraryListPage::paintEvent(QPaintEvent*)
+{
+    LibraryListParts::paintFooter(this, m_footPixmap, m_searchPixmap);
+}

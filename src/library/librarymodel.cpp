@@ -1,0 +1,204 @@
+#include "librarymodel.h"
+
+#include "apppaths.h"
+#include "mediaprobe.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+void LibraryRecord::setPath(const QString& filePath)
+{
+    path = filePath;
+    name = QFileInfo(filePath).fileName();
+}
+
+QString LibraryModel::listPathOf(Kind kind)
+{
+    return AppPaths::dataFile(kind == Downloaded ? AppPaths::DataFile::DownloadedList
+                                                 : AppPaths::DataFile::ConvertedList);
+}
+
+LibraryModel::LibraryModel(Kind kind, QObject* parent)
+    : LibraryModel(kind, listPathOf(kind), parent)
+{
+}
+
+LibraryModel::LibraryModel(Kind kind, const QString& listPath, QObject* parent)
+    : QObject(parent)
+    , m_kind(kind)
+    , m_list(listPath, kind == Downloaded)
+{
+}
+
+Qt::CaseSensitivity LibraryModel::searchCase() const
+{
+    return m_kind == Downloaded ? Qt::CaseInsensitive : Qt::CaseSensitive;
+}
+
+int LibraryModel::load()
+{
+    const QList<MediaListEntry> entries = m_list.load();
+    for (const MediaListEntry& e : entries) {
+        LibraryRecordPtr r(new LibraryRecord);
+        r->setPath(e.filePath);
+        r->url = e.url;
+        m_records.append(r);
+        emit recordAdded(m_records.size() - 1);
+    }
+    return entries.size();
+}
+
+int LibraryModel::indexOf(const LibraryRecord* record) const
+{
+    for (int i = 0; i < m_records.size(); ++i) {
+        if (m_records[i].data() == record)
+            return i;
+    }
+    return -1;
+}
+
+int LibraryModel::indexOfPath(const QString& path) const
+{
+    for (int i = 0; i < m_records.size(); ++i) {
+        if (m_records[i]->path == path)
+            return i;
+    }
+    return -1;
+}
+
+QStringList LibraryModel::paths() const
+{
+    QStringList out;
+    out.reserve(m_records.size());
+    for (const LibraryRecordPtr& r : m_records)
+        out << r->path;
+    return out;
+}
+
+LibraryRecordPtr LibraryModel::add(const QString& path, const QString& url)
+{
+    if (!MediaListFile::canStore(path) || (m_kind == Downloaded && !url.isEmpty() && !MediaListFile::canStore(url))) {
+        qWarning() << "library: not listed, the path cannot be stored:" << path;
+        return LibraryRecordPtr();
+    }
+    LibraryRecordPtr r(new LibraryRecord);
+    r->setPath(path);
+    if (m_kind == Downloaded)
+        r->url = url;
+    m_records.append(r);
+    m_list.append(path, r->url);
+    emit recordAdded(m_records.size() - 1);
+    return r;
+}
+
+void LibraryModel::dropIndexes(const QVector<int>& indexes)
+{
+    for (int i = indexes.size() - 1; i >= 0; --i)
+        m_records.removeAt(indexes[i]);
+    if (!indexes.isEmpty())
+        emit recordsRemoved(indexes);
+}
+
+bool LibraryModel::remove(int index)
+{
+    if (index < 0 || index >= m_records.size())
+        return false;
+    m_list.removeFirst(m_records[index]->path);
+    dropIndexes({index});
+    return true;
+}
+
+QVector<int> LibraryModel::removeShown()
+{
+    QVector<int> gone;
+    QStringList paths;
+    for (int i = 0; i < m_records.size(); ++i) {
+        if (matches(*m_records[i])) {
+            gone.append(i);
+            paths.append(m_records[i]->path);
+        }
+    }
+    if (gone.isEmpty())
+        return gone;
+    if (gone.size() == m_records.size())
+        m_list.removeAll();
+    else
+        m_list.removeEach(paths);
+    dropIndexes(gone);
+    return gone;
+}
+
+QVector<int> LibraryModel::clearMissing()
+{
+    QVector<int> gone;
+    for (int i = 0; i < m_records.size(); ++i) {
+        if (!QFile::exists(m_records[i]->path))
+            gone.append(i);
+    }
+    dropIndexes(gone);
+    return gone;
+}
+
+bool LibraryModel::rename(const LibraryRecordPtr& record, const QString& newName)
+{
+    if (!record || record->convertState == 1 || record->convertState == 2)
+        return false; // never under a running conversion
+    const QString path = record->path;
+    if (newName.isEmpty() || newName.contains(QLatin1Char('/')) || newName.contains(QDir::separator())
+        || newName == QLatin1String(".") || newName == QLatin1String(".."))
+        return false;
+    const QString target = path.left(path.lastIndexOf(QDir::separator()) + 1) + newName;
+    if (target == path)
+        return false;
+    // QFile::rename would not replace a file, but a dangling link counts as free to it.
+    if (QFileInfo::exists(target) || QFileInfo(target).isSymLink())
+        return false;
+    if (!MediaListFile::canStore(target) || !QFile::rename(path, target))
+        return false;
+    record->setPath(target);
+    m_list.append(target, record->url);
+    const int index = indexOf(record.data());
+    if (index >= 0)
+        emit recordRenamed(index);
+    return true;
+}
+
+bool LibraryModel::applyProbe(LibraryRecord& record, const MediaProbeResult& result)
+{
+    if (result.path != record.path)
+        return false; // renamed meanwhile: the name changed, the media did not
+    record.probed = true;
+    record.durationUs = result.durationUs;
+    record.width = result.width;
+    record.height = result.height;
+    record.thumbnail = result.thumbnail;
+    return true;
+}
+
+void LibraryModel::setFilter(const QString& text)
+{
+    if (text == m_filter)
+        return;
+    m_filter = text;
+    emit filterChanged();
+}
+
+bool LibraryModel::matches(const LibraryRecord& record) const
+{
+    return record.name.contains(m_filter, searchCase());
+}
+
+bool LibraryModel::isShown(int index) const
+{
+    return index >= 0 && index < m_records.size() && matches(*m_records[index]);
+}
+
+int LibraryModel::shownCount() const
+{
+    int n = 0;
+    for (const LibraryRecordPtr& r : m_records)
+        n += matches(*r) ? 1 : 0;
+    return n;
+}
