@@ -1,6 +1,11 @@
 // Plays files in the real player window and reports what it cost.
 //   reelkit_bench_player play <file>            one file to its end
 //   reelkit_bench_player sequence <file>...     files one after another
+//   reelkit_bench_player drag <file> paused|playing
+//                                               20 slider steps across the file,
+//                                               one every 60 ms; prints the GUI stalls
+//   reelkit_bench_player idle <file> <seconds>  plays, pauses, then counts the
+//                                               process's wake-ups a second
 //   reelkit_bench_player show <file> <what>     shows a state for a screenshot
 //                                               (playing, paused-list, full,
 //                                               snapshot, audio) until killed
@@ -20,6 +25,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QTimer>
 
@@ -68,6 +75,31 @@ struct StallWatch {
         timer.start();
     }
 };
+
+// Voluntary + involuntary context switches of every thread of the process.
+long long contextSwitches()
+{
+    long long total = 0;
+    QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& t : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile f(tasks.filePath(t) + QStringLiteral("/status"));
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& line : f.readAll().split('\n')) {
+            if (line.startsWith("voluntary_ctxt_switches:") || line.startsWith("nonvoluntary_ctxt_switches:"))
+                total += line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
+        }
+    }
+    return total;
+}
+
+// Runs the event loop for a while (waiting for events, not spinning).
+void runFor(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
 
 void waitUntilFinished(PlayerWidget* player, int limitMs)
 {
@@ -131,6 +163,46 @@ int main(int argc, char** argv)
             std::printf("rss_kib %ld\n", residentKiB());
             std::fflush(stdout);
         }
+        return 0;
+    }
+
+    if (mode == QLatin1String("drag") && argc >= 4) {
+        const bool paused = QString::fromUtf8(argv[3]) == QLatin1String("paused");
+        runFor(300);
+        player->StartPlayVideo(QString::fromUtf8(argv[2]));
+        runFor(1500);
+        PlayBtnWidget* bar = player->form()->m_playBtnWidget;
+        if (paused)
+            bar->form()->m_btnPause->click();
+        runFor(500);
+        StallWatch watch;
+        // Steps from 5 % to the very end, as a drag does, one every 60 ms.
+        for (int i = 0; i < 20; ++i) {
+            emit bar->sendProgressValue(0.05 + 0.95 * i / 19.0);
+            runFor(60);
+        }
+        runFor(2000);
+        qint64 total = 0;
+        for (const auto& stall : qAsConst(watch.long_))
+            total += stall.second;
+        std::printf("drag_%s max_stall_ms %lld over_30ms %d total_over_30ms %lld\n", paused ? "paused" : "playing",
+                    static_cast<long long>(watch.worst), int(watch.long_.size()), static_cast<long long>(total));
+        return 0;
+    }
+
+    if (mode == QLatin1String("idle") && argc >= 4) {
+        runFor(300);
+        player->StartPlayVideo(QString::fromUtf8(argv[2]));
+        runFor(1500);
+        player->form()->m_playBtnWidget->form()->m_btnPause->click();
+        runFor(1500);
+        const int seconds = QString::fromUtf8(argv[3]).toInt();
+        const long long before = contextSwitches();
+        const double cpu0 = cpuSeconds();
+        runFor(seconds * 1000);
+        const long long after = contextSwitches();
+        std::printf("paused_wakeups_per_s %.1f paused_cpu_percent %.2f\n", double(after - before) / seconds,
+                    100.0 * (cpuSeconds() - cpu0) / seconds);
         return 0;
     }
 
