@@ -16,11 +16,14 @@
 //    handle (the GUI thread); different handles may be used from different
 //    threads at once. The handle tables are locked.
 //
-// Threads: a playing handle runs a demux thread, a video decoding/presentation
-// thread and an audio decoding/output thread. The frame callback runs on the
-// presentation thread at the frame's display time, or on the caller's thread
-// inside Player_ShowVideoFrame. No callback is running or starts after
-// Player_Stop, Player_Close or Player_Release has returned.
+// Threads: a playing handle runs a demux thread, a video decoding thread, a
+// presentation thread and an audio decoding/output thread; the first seek during
+// playback makes the handle's seek thread, which lives until Player_Release. While
+// paused they all wait without a time limit. The frame callback runs on the
+// presentation thread at the frame's display time (or, paused, when the frame at
+// a seek's target is decoded), or on the caller's thread inside
+// Player_ShowVideoFrame. No callback is running or starts after Player_Stop,
+// Player_Close or Player_Release has returned.
 //
 // Sound: ALSA's "default" device, stereo, the handle's volume applied in software.
 // Where no device can be opened at Player_Open (a server, CI, a busy device) a null
@@ -92,10 +95,15 @@ MEDIACORE_API int Player_Stop(int h);
 
 /* Seeks to a time (microseconds), clamped to [0, duration] (a negative time is a
  * wrapped unsigned one, so beyond the end: the duration); buffered sound and
- * frames are flushed. Player_GetPlayTime reports the target at once. While paused,
- * the frame at the target is what the next Player_ShowVideoFrame shows. Clears the
- * completion flag; after Player_Stop or completion, the next Player_Play starts
- * from the target instead of 0. Non-zero on success. */
+ * frames are flushed. Returns at once: it never waits for decoding. During
+ * playback or a pause the handle's seek thread restarts decoding at the target,
+ * and the frame at the target (for a target past the last frame, the last frame)
+ * reaches the frame callback when it is decoded, paused or not; after that it is
+ * what Player_ShowVideoFrame shows. Targets given while the previous one has not
+ * shown its frame yet replace each other: only the newest is decoded.
+ * Player_GetPlayTime reports the newest target at once. Clears the completion
+ * flag; after Player_Stop or completion, the next Player_Play starts from the
+ * target instead of 0. Non-zero on success. */
 MEDIACORE_API int Player_Seek(int h, int64_t timeUs);
 
 /* Current play position in microseconds: the sound clock (what has been heard),
