@@ -142,10 +142,17 @@ MEDIACORE_API int Player_SetVideoFrameHandle(int h, MediaCoreFrameCallback callb
  * callback's result, or 0 when there is no frame or no callback. */
 MEDIACORE_API int Player_ShowVideoFrame(int h);
 
+/* The frame last handed to the frame callback (the picture on screen), kept for
+ * the caller: read it with the Frame_* functions on any thread, one thread at a
+ * time, until Frame_Release. Null when no frame has been shown since the file was
+ * opened or stopped. May be called from any thread. */
+MEDIACORE_API void* Player_RetainVideoFrame(int h);
+
 /* Border cropping is not offered: does nothing and returns 0. */
 MEDIACORE_API int Player_EnableVideoCropBorder(int h, int on);
 
-/* ---- Frame (only inside the frame callback, on the frame it was given) --------- */
+/* ---- Frame (inside the frame callback on the frame it was given, or on a retained
+ * frame until it is released) ------------------------------------------------- */
 
 /* MEDIACORE_FORMAT_YUV420P (0) or MEDIACORE_FORMAT_BGRX (30); -1 for a null frame. */
 MEDIACORE_API int Frame_GetVideoFormat(void* frame);
@@ -162,6 +169,11 @@ MEDIACORE_API unsigned char* Frame_GetVideoData2(void* frame);
 MEDIACORE_API int Frame_GetVideoStride0(void* frame);
 MEDIACORE_API int Frame_GetVideoStride1(void* frame);
 MEDIACORE_API int Frame_GetVideoStride2(void* frame);
+
+/* Time of the frame in microseconds from the file start. */
+MEDIACORE_API int64_t Frame_GetTime(void* frame);
+/* Frees a frame from Player_RetainVideoFrame (null: nothing). */
+MEDIACORE_API void Frame_Release(void* retained);
 
 /* ---- Media information (on the caller's thread, fast) ------------------------- */
 

@@ -1106,6 +1106,26 @@ int Player_ShowVideoFrame(int h)
     return p ? p->showFrame() : 0;
 }
 
+void* Player_RetainVideoFrame(int h)
+{
+    std::shared_ptr<Player> p = players().find(h);
+    if (!p)
+        return nullptr;
+    std::lock_guard<std::mutex> lock(p->callbackMutex);
+    if (!p->lastFrame || !p->lastFrame->frame)
+        return nullptr;
+    // The picture's buffers are shared, not copied.
+    auto copy = std::make_unique<VideoFrame>();
+    copy->frame = av_frame_clone(p->lastFrame->frame);
+    if (!copy->frame)
+        return nullptr;
+    copy->format = p->lastFrame->format;
+    copy->width = p->lastFrame->width;
+    copy->height = p->lastFrame->height;
+    copy->timeUs = p->lastFrame->timeUs;
+    return copy.release();
+}
+
 int Player_EnableVideoCropBorder(int, int)
 {
     return 0;
