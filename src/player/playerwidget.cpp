@@ -315,8 +315,9 @@ void PlayerWidget::ShowPosition(qint64 positionUs, qint64 durationUs)
     const quint64 d = quint64(qMax<qint64>(0, durationUs));
     const quint64 p = quint64(qMax<qint64>(0, positionUs));
     double fraction = 0.0;
+    // A time under a millisecond is the start (after Back, or a seek to 0), shown as such.
     if (!PlayerRules::progressFraction(p, d, &fraction))
-        return;
+        fraction = 0.0;
     if (d < 1000) {
         // Unknown duration: the slider stays at the start and cannot seek.
         ui->m_playBtnWidget->setProcessEnabledChange(false);
