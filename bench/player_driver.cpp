@@ -1,5 +1,6 @@
 // Plays files in the real player window and reports what it cost.
 //   reelkit_bench_player play <file>            one file to its end
+//   reelkit_bench_player size <file>            the size the picture is drawn at
 //   reelkit_bench_player sequence <file>...     files one after another
 //   reelkit_bench_player drag <file> paused|playing
 //                                               20 slider steps across the file,
@@ -9,8 +10,10 @@
 //   reelkit_bench_player show <file> <what>     shows a state for a screenshot
 //                                               (playing, paused-list, full,
 //                                               snapshot, audio) until killed
-// "play" prints frames shown, the longest stall of the GUI thread, CPU seconds
-// and peak resident memory; "sequence" prints the resident memory after each file.
+// "play" prints frames shown (drawn to the view), the longest stall of the GUI
+// thread, CPU seconds and peak resident memory; "sequence" prints the resident
+// memory after each file. The driver waits for events as the program does (it
+// never spins), and sets the allocator as the program's main() does.
 #include "MediaCore.h"
 #include "playbtnwidget.h"
 #include "playerwidget.h"
@@ -31,6 +34,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -101,22 +105,26 @@ void runFor(int ms)
     loop.exec();
 }
 
+// Runs the event loop until the file is no longer playing or paused.
 void waitUntilFinished(PlayerWidget* player, int limitMs)
 {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < limitMs) {
-        const int s = player->playState();
-        if (s != PlayerWidget::StatePlaying && s != PlayerWidget::StatePaused)
-            break;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
+    if (!player->session()->isActive())
+        return;
+    QEventLoop loop;
+    QObject::connect(player->session(), &PlaybackSession::stateChanged, &loop, [&] {
+        if (!player->session()->isActive())
+            loop.quit();
+    });
+    QTimer::singleShot(limitMs, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    // As the program's main() does.
+    mallopt(M_ARENA_MAX, 4);
     QApplication app(argc, argv);
     if (argc < 3) {
         std::fprintf(stderr, "usage: %s play <file> | sequence <file>... | show <file> <what>\n", argv[0]);
@@ -133,10 +141,7 @@ int main(int argc, char** argv)
 
     if (mode == QLatin1String("play")) {
         // Let the window appear first.
-        QElapsedTimer started;
-        started.start();
-        while (started.elapsed() < 300)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        runFor(300);
         const double cpu0 = cpuSeconds();
         StallWatch watch;
         QElapsedTimer wall;
@@ -145,14 +150,23 @@ int main(int argc, char** argv)
         MediaCoreStats stats{};
         waitUntilFinished(player, 600000);
         MediaCoreTest_GetStats(player->playerHandle(), &stats);
-        std::printf("state %d\nwall %.3f\nframes_uploaded %d\nframes_dropped_gui %d\nframes_decoded %lld\n"
-                    "frames_engine_dropped %lld\nmax_stall_ms %lld\ncpu %.3f\nmaxrss_kib %ld\n",
-                    player->playState(), wall.nsecsElapsed() / 1e9, view->uploadedFrames(), view->droppedFrames(),
+        std::printf("state %d\nwall %.3f\nframes_presented %d\nframes_uploaded %d\nframes_dropped_gui %d\n"
+                    "frames_decoded %lld\nframes_engine_dropped %lld\nmax_stall_ms %lld\ncpu %.3f\nmaxrss_kib %ld\n",
+                    player->playState(), wall.nsecsElapsed() / 1e9, view->presentedFrames(), view->uploadedFrames(),
+                    view->droppedFrames(),
                     static_cast<long long>(stats.framesDecoded), static_cast<long long>(stats.framesDropped),
                     static_cast<long long>(watch.worst), cpuSeconds() - cpu0, residentKiB());
         for (const auto& stall : qAsConst(watch.long_))
             std::printf("stall_at_ms %lld %lld\n", static_cast<long long>(stall.first),
                         static_cast<long long>(stall.second));
+        return 0;
+    }
+
+    if (mode == QLatin1String("size")) {
+        runFor(300);
+        player->StartPlayVideo(QString::fromUtf8(argv[2]));
+        runFor(1000);
+        std::printf("picture %d %d\n", view->width(), view->height());
         return 0;
     }
 

@@ -421,6 +421,10 @@ void QVideoShowWidget::paintGL()
         return;
     f->glClearColor(0, 0, 0, 0);
     f->glClear(GL_COLOR_BUFFER_BIT);
+    if (m_frameWidth && m_frameHeight && m_lastPainted != m_uploaded) {
+        m_lastPainted = m_uploaded;
+        ++m_presented;
+    }
     if (m_frameWidth && m_frameHeight) {
         if (m_lastKind == KindPacked && m_texture) {
             // The fixed pipeline on unit 0: no program, whatever drew last.

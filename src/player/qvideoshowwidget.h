@@ -51,6 +51,9 @@ public:
     // Frames replaced in the mailbox before the GUI thread took them.
     int droppedFrames() const { return m_dropped.load(); }
     int uploadedFrames() const { return m_uploaded; }
+    // Frames drawn to the view at least once (an upload painted over before
+    // it was drawn does not count).
+    int presentedFrames() const { return m_presented; }
 
 signals:
     // A sender that owns heap copies may hand them over through these; the
@@ -121,6 +124,8 @@ private:
     void finishUpload(Kind kind, uint width, uint height, const Allocation& textures);
     Kind m_lastKind = KindNone;
     int m_uploaded = 0;
+    int m_presented = 0;
+    int m_lastPainted = 0;
 
     QMutex m_mailboxLock;
     std::unique_ptr<Frame> m_mailbox;
