@@ -248,12 +248,7 @@ public:
     {
         if (!fileOpen.load())
             return false;
-        const int64_t duration = durationUs.load();
-        // Callers read times as unsigned: a negative value is a wrapped, huge one.
-        if (target < 0)
-            target = duration > 0 ? duration : 0;
-        if (duration > 0 && target > duration)
-            target = duration;
+        target = clampTarget(target);
         completed.store(false);
         if (!session) {
             // Nothing is decoding: moving the file is quick.
@@ -271,6 +266,42 @@ public:
         }
         seekCv.notify_all();
         return true;
+    }
+
+    // A seek during a session (or while one is on its way), without `control`:
+    // the seek thread takes it. Returns 1 when left for the seek thread, 0 when
+    // the caller must seek under `control`, -1 when there is nothing to seek.
+    int requestSeek(int64_t target)
+    {
+        if (!fileOpen.load())
+            return -1;
+        target = clampTarget(target);
+        {
+            std::lock_guard<std::mutex> lock(seekMutex);
+            if (seekQuit)
+                return -1;
+            if (!session.load() && !seekPending && !seekBusy)
+                return 0;
+            completed.store(false);
+            seekPending = true;
+            pendingTargetUs = target;
+            requestedTargetUs.store(target);
+            if (!seekThread.joinable())
+                seekThread = std::thread(&Player::seekLoop, this);
+        }
+        seekCv.notify_all();
+        return 1;
+    }
+
+    int64_t clampTarget(int64_t target) const
+    {
+        const int64_t duration = durationUs.load();
+        // Callers read times as unsigned: a negative value is a wrapped, huge one.
+        if (target < 0)
+            target = duration > 0 ? duration : 0;
+        if (duration > 0 && target > duration)
+            target = duration;
+        return target;
     }
 
     int showFrame()
@@ -379,9 +410,12 @@ private:
                 if (!seekPending)
                     continue;
                 seekPending = false;
+                seekBusy = true;
                 target = pendingTargetUs;
             }
             if (!fileOpen.load() || released) {
+                std::lock_guard<std::mutex> lock(seekMutex);
+                seekBusy = false;
                 requestedTargetUs.store(-1);
                 continue;
             }
@@ -396,6 +430,7 @@ private:
                 startSession();
             }
             std::lock_guard<std::mutex> lock(seekMutex);
+            seekBusy = false;
             if (!seekPending)
                 requestedTargetUs.store(-1);
         }
@@ -927,7 +962,7 @@ private:
     Clock clock;
 
     // The session: set up by the controlling thread before the threads start.
-    bool session = false;
+    std::atomic<bool> session{false};     // written under `control` only
     int64_t seekTargetUs = 0;
     std::thread demuxThread, videoThread, presentThread, audioThread;
     std::atomic<bool> stopping{false};
@@ -950,9 +985,10 @@ private:
 
     // The seek thread: made by the first seek during a session, ended at release.
     std::thread seekThread;
-    std::mutex seekMutex;                   // guards the four below
+    std::mutex seekMutex;                   // guards the five below
     std::condition_variable seekCv;
     bool seekPending = false;
+    bool seekBusy = false;                  // the seek thread is applying a target
     int64_t pendingTargetUs = 0;
     bool settling = false;                  // the last restart has not shown a frame yet
     bool seekQuit = false;
@@ -1033,7 +1069,15 @@ int Player_Stop(int h)
 
 int Player_Seek(int h, int64_t timeUs)
 {
-    return withPlayer(h, 0, [&](Player& p) { return p.seek(timeUs) ? 1 : 0; });
+    // During a session the target is left for the seek thread without waiting
+    // for `control`, which the seek thread may hold while it restarts decoding.
+    std::shared_ptr<Player> p = players().find(h);
+    if (!p)
+        return 0;
+    const int queued = p->requestSeek(timeUs);
+    if (queued != 0)
+        return queued > 0 ? 1 : 0;
+    return withPlayer(h, 0, [&](Player& q) { return q.seek(timeUs) ? 1 : 0; });
 }
 
 // The getters take no control lock: they may be called from the frame callback
