@@ -198,10 +198,32 @@ struct QVideoShowWidget::Frame {
     uint height = 0;
 };
 
+namespace {
+
+// Whether the platform can make an OpenGL context at all (not so on the
+// offscreen and minimal platforms): without one the view has no picture
+// window and shows nothing.
+bool openGLAvailable()
+{
+    static const bool available = [] {
+        QOpenGLContext probe;
+        return probe.create();
+    }();
+    return available;
+}
+
+} // namespace
+
 QVideoShowWidget::QVideoShowWidget(QWidget* parent)
     : QWidget(parent)
-    , m_surface(new QVideoSurface(this))
 {
+    setMouseTracking(true);
+    connect(this, &QVideoShowWidget::updateImage, this, &QVideoShowWidget::OnUpdateImage);
+    connect(this, &QVideoShowWidget::updateYUVImage, this, &QVideoShowWidget::OnUpdateYUVImage);
+    connect(this, &QVideoShowWidget::frameWaiting, this, &QVideoShowWidget::takeWaitingFrame);
+    if (!openGLAvailable())
+        return;
+    m_surface = new QVideoSurface(this);
     // Immediate-mode quads and a GLSL 1.10 program: a legacy context.
     QSurfaceFormat fmt = m_surface->format();
     fmt.setRenderableType(QSurfaceFormat::OpenGL);
@@ -212,10 +234,6 @@ QVideoShowWidget::QVideoShowWidget(QWidget* parent)
     m_container->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_container->setFocusPolicy(Qt::NoFocus);
     m_container->setGeometry(rect());
-    setMouseTracking(true);
-    connect(this, &QVideoShowWidget::updateImage, this, &QVideoShowWidget::OnUpdateImage);
-    connect(this, &QVideoShowWidget::updateYUVImage, this, &QVideoShowWidget::OnUpdateYUVImage);
-    connect(this, &QVideoShowWidget::frameWaiting, this, &QVideoShowWidget::takeWaitingFrame);
 }
 
 QVideoShowWidget::~QVideoShowWidget()
@@ -245,12 +263,12 @@ QOpenGLFunctions_2_0* QVideoShowWidget::gl()
 
 bool QVideoShowWidget::isValid() const
 {
-    return m_surface->isValid();
+    return m_surface && m_surface->isValid();
 }
 
 QImage QVideoShowWidget::grabFramebuffer()
 {
-    if (!m_surface->isValid())
+    if (!isValid())
         return QImage();
     // The window's buffer is swapped away after each paint: draw once more, then read.
     m_surface->makeCurrent();
@@ -276,7 +294,8 @@ void QVideoShowWidget::doneCurrent()
 void QVideoShowWidget::resizeEvent(QResizeEvent* e)
 {
     QWidget::resizeEvent(e);
-    m_container->setGeometry(rect());
+    if (m_container)
+        m_container->setGeometry(rect());
 }
 
 void QVideoShowWidget::showEvent(QShowEvent* e)
@@ -386,7 +405,8 @@ void QVideoShowWidget::clearPicture()
     m_frameWidth = m_frameHeight = 0;
     m_textureWidth = m_textureHeight = 0;
     m_lastKind = KindNone;
-    m_surface->update();
+    if (m_surface)
+        m_surface->update();
 }
 
 void QVideoShowWidget::OnUpdateImage(unsigned char* data, uint width, uint height, uint stride)
@@ -421,7 +441,8 @@ void QVideoShowWidget::finishUpload(Kind kind, uint width, uint height, const Al
     m_texS = float(width) / float(m_textureWidth);
     m_texT = float(height) / float(m_textureHeight);
     ++m_uploaded;
-    m_surface->update();
+    if (m_surface)
+        m_surface->update();
 }
 
 void QVideoShowWidget::uploadPacked(const unsigned char* data, uint width, uint height, uint stride)
