@@ -604,7 +604,6 @@ void PlayerWidget::resizeEvent(QResizeEvent* e)
 
 void PlayerWidget::paintEvent(QPaintEvent*)
 {
-    PlaceChildren();
     QPainter p(this);
     const int barHeight = ui->m_playBtnWidget->height();
     if (!m_topPixmap.isNull())
