@@ -1,11 +1,19 @@
 // Plays files in the real player window and reports what it cost.
 //   reelkit_bench_player play <file>            one file to its end
+//   reelkit_bench_player size <file>            the size the picture is drawn at
 //   reelkit_bench_player sequence <file>...     files one after another
+//   reelkit_bench_player drag <file> paused|playing
+//                                               20 slider steps across the file,
+//                                               one every 60 ms; prints the GUI stalls
+//   reelkit_bench_player idle <file> <seconds>  plays, pauses, then counts the
+//                                               process's wake-ups a second
 //   reelkit_bench_player show <file> <what>     shows a state for a screenshot
 //                                               (playing, paused-list, full,
 //                                               snapshot, audio) until killed
-// "play" prints frames shown, the longest stall of the GUI thread, CPU seconds
-// and peak resident memory; "sequence" prints the resident memory after each file.
+// "play" prints frames shown (drawn to the view), the longest stall of the GUI
+// thread, CPU seconds and peak resident memory; "sequence" prints the resident
+// memory after each file. The driver waits for events as the program does (it
+// never spins), and sets the allocator as the program's main() does.
 #include "MediaCore.h"
 #include "playbtnwidget.h"
 #include "playerwidget.h"
@@ -20,10 +28,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QTimer>
 
 #include <cstdio>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -69,22 +80,51 @@ struct StallWatch {
     }
 };
 
+// Voluntary + involuntary context switches of every thread of the process.
+long long contextSwitches()
+{
+    long long total = 0;
+    QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& t : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile f(tasks.filePath(t) + QStringLiteral("/status"));
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& line : f.readAll().split('\n')) {
+            if (line.startsWith("voluntary_ctxt_switches:") || line.startsWith("nonvoluntary_ctxt_switches:"))
+                total += line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
+        }
+    }
+    return total;
+}
+
+// Runs the event loop for a while (waiting for events, not spinning).
+void runFor(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Runs the event loop until the file is no longer playing or paused.
 void waitUntilFinished(PlayerWidget* player, int limitMs)
 {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < limitMs) {
-        const int s = player->playState();
-        if (s != PlayerWidget::StatePlaying && s != PlayerWidget::StatePaused)
-            break;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
+    if (!player->session()->isActive())
+        return;
+    QEventLoop loop;
+    QObject::connect(player->session(), &PlaybackSession::stateChanged, &loop, [&] {
+        if (!player->session()->isActive())
+            loop.quit();
+    });
+    QTimer::singleShot(limitMs, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    // As the program's main() does.
+    mallopt(M_ARENA_MAX, 4);
     QApplication app(argc, argv);
     if (argc < 3) {
         std::fprintf(stderr, "usage: %s play <file> | sequence <file>... | show <file> <what>\n", argv[0]);
@@ -101,10 +141,7 @@ int main(int argc, char** argv)
 
     if (mode == QLatin1String("play")) {
         // Let the window appear first.
-        QElapsedTimer started;
-        started.start();
-        while (started.elapsed() < 300)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        runFor(300);
         const double cpu0 = cpuSeconds();
         StallWatch watch;
         QElapsedTimer wall;
@@ -113,14 +150,23 @@ int main(int argc, char** argv)
         MediaCoreStats stats{};
         waitUntilFinished(player, 600000);
         MediaCoreTest_GetStats(player->playerHandle(), &stats);
-        std::printf("state %d\nwall %.3f\nframes_uploaded %d\nframes_dropped_gui %d\nframes_decoded %lld\n"
-                    "frames_engine_dropped %lld\nmax_stall_ms %lld\ncpu %.3f\nmaxrss_kib %ld\n",
-                    player->playState(), wall.nsecsElapsed() / 1e9, view->uploadedFrames(), view->droppedFrames(),
+        std::printf("state %d\nwall %.3f\nframes_presented %d\nframes_uploaded %d\nframes_dropped_gui %d\n"
+                    "frames_decoded %lld\nframes_engine_dropped %lld\nmax_stall_ms %lld\ncpu %.3f\nmaxrss_kib %ld\n",
+                    player->playState(), wall.nsecsElapsed() / 1e9, view->presentedFrames(), view->uploadedFrames(),
+                    view->droppedFrames(),
                     static_cast<long long>(stats.framesDecoded), static_cast<long long>(stats.framesDropped),
                     static_cast<long long>(watch.worst), cpuSeconds() - cpu0, residentKiB());
         for (const auto& stall : qAsConst(watch.long_))
             std::printf("stall_at_ms %lld %lld\n", static_cast<long long>(stall.first),
                         static_cast<long long>(stall.second));
+        return 0;
+    }
+
+    if (mode == QLatin1String("size")) {
+        runFor(300);
+        player->StartPlayVideo(QString::fromUtf8(argv[2]));
+        runFor(1000);
+        std::printf("picture %d %d\n", view->width(), view->height());
         return 0;
     }
 
@@ -131,6 +177,46 @@ int main(int argc, char** argv)
             std::printf("rss_kib %ld\n", residentKiB());
             std::fflush(stdout);
         }
+        return 0;
+    }
+
+    if (mode == QLatin1String("drag") && argc >= 4) {
+        const bool paused = QString::fromUtf8(argv[3]) == QLatin1String("paused");
+        runFor(300);
+        player->StartPlayVideo(QString::fromUtf8(argv[2]));
+        runFor(1500);
+        PlayBtnWidget* bar = player->form()->m_playBtnWidget;
+        if (paused)
+            bar->form()->m_btnPause->click();
+        runFor(500);
+        StallWatch watch;
+        // Steps from 5 % to the very end, as a drag does, one every 60 ms.
+        for (int i = 0; i < 20; ++i) {
+            emit bar->sendProgressValue(0.05 + 0.95 * i / 19.0);
+            runFor(60);
+        }
+        runFor(2000);
+        qint64 total = 0;
+        for (const auto& stall : qAsConst(watch.long_))
+            total += stall.second;
+        std::printf("drag_%s max_stall_ms %lld over_30ms %d total_over_30ms %lld\n", paused ? "paused" : "playing",
+                    static_cast<long long>(watch.worst), int(watch.long_.size()), static_cast<long long>(total));
+        return 0;
+    }
+
+    if (mode == QLatin1String("idle") && argc >= 4) {
+        runFor(300);
+        player->StartPlayVideo(QString::fromUtf8(argv[2]));
+        runFor(1500);
+        player->form()->m_playBtnWidget->form()->m_btnPause->click();
+        runFor(1500);
+        const int seconds = QString::fromUtf8(argv[3]).toInt();
+        const long long before = contextSwitches();
+        const double cpu0 = cpuSeconds();
+        runFor(seconds * 1000);
+        const long long after = contextSwitches();
+        std::printf("paused_wakeups_per_s %.1f paused_cpu_percent %.2f\n", double(after - before) / seconds,
+                    100.0 * (cpuSeconds() - cpu0) / seconds);
         return 0;
     }
 

@@ -4,6 +4,7 @@
 #include "mediafixtures.h"
 #include "testenv.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QtEndian>
 #include <QFile>
@@ -140,6 +141,9 @@ private slots:
     void badFilesFailQuickly();
     void framesArriveOffTheCallerThread();
     void clockPauseSeekStopAndCompletion();
+    void seeksNeverWait_data();
+    void seeksNeverWait();
+    void pausedEngineSleeps();
     void closeEndsCallbacks();
     void openWithoutCloseReplacesTheFile();
     void fullRangeFramesComeLimited();
@@ -181,6 +185,12 @@ void MediaCoreTest::initTestCase()
     QVERIFY(ffmpeg({ "-filter_complex", "color=c=red:s=160x120:d=1:r=25[a];color=c=green:s=160x120:d=1:r=25[b];"
                                         "[a][b]concat=n=2",
                      "-c:v", "libx264", "-g", "1000", "-bf", "2", "-pix_fmt", "yuv420p", fixture("redgreen.mp4") }));
+
+    // 1080p with a key frame every 10 s: a seek decodes up to 300 frames.
+    QVERIFY(ffmpeg(lavfi("testsrc2=size=1920x1080:rate=30:duration=12") + lavfi("sine=frequency=440:duration=12")
+                   + QStringList{ "-c:v", "libx264", "-preset", "ultrafast", "-g", "300", "-keyint_min", "300",
+                                  "-sc_threshold", "0", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest",
+                                  fixture("longgop.mp4") }));
 
     QVERIFY(TestEnv::writeAll(fixture("text.mp4"), "This is a text file and not a film.\n"));
     QVERIFY(TestEnv::writeAll(fixture("noise.bin"), MediaFixtures::patternBytes(64)));
@@ -439,9 +449,11 @@ void MediaCoreTest::clockPauseSeekStopAndCompletion()
     QTest::qWait(300);
     QCOMPARE(Player_GetPlayTime(h), frozen);
 
-    // Seek while paused: the time jumps, and the frame at the target is shown next.
+    // Seek while paused: the time jumps at once, and the frame at the target
+    // reaches the callback when it is decoded; ShowVideoFrame shows it again.
     QVERIFY(Player_Seek(h, 2500000));
     QCOMPARE(Player_GetPlayTime(h), int64_t(2500000));
+    QTRY_VERIFY2(std::abs(rec.last() - 2500000) <= 40000, qPrintable(QString::number(rec.last())));
     QVERIFY(Player_ShowVideoFrame(h));
     QVERIFY2(std::abs(rec.last() - 2500000) <= 40000, qPrintable(QString::number(rec.last())));
     QTest::qWait(200);
@@ -483,6 +495,120 @@ void MediaCoreTest::clockPauseSeekStopAndCompletion()
     Player_Close(h);
     QCOMPARE(Player_GetPlayTime(h), int64_t(0));
     QCOMPARE(Player_Play(h), 0);
+    Player_Release(h);
+}
+
+namespace {
+
+// Voluntary and involuntary context switches of every thread of this process.
+long long contextSwitches()
+{
+    long long total = 0;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& t : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile f(tasks.filePath(t) + QStringLiteral("/status"));
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& line : f.readAll().split('\n')) {
+            if (line.startsWith("voluntary_ctxt_switches:") || line.startsWith("nonvoluntary_ctxt_switches:"))
+                total += line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
+        }
+    }
+    return total;
+}
+
+} // namespace
+
+void MediaCoreTest::seeksNeverWait_data()
+{
+    QTest::addColumn<bool>("paused");
+    QTest::newRow("paused") << true;
+    QTest::newRow("playing") << false;
+}
+
+// A seek returns at once however far the frame at its target is from a key
+// frame; the frame comes through the callback; during a drag only the newest
+// target is decoded, and a target past the last frame shows the last frame.
+void MediaCoreTest::seeksNeverWait()
+{
+    QFETCH(bool, paused);
+    FrameRecorder rec;
+    const int h = Player_Create(27);
+    QVERIFY(Player_Open(h, fixture("longgop.mp4").toUtf8().constData()));
+    Player_SetVideoFrameHandle(h, &FrameRecorder::callback, &rec);
+    const int64_t duration = Player_GetDuration(h);
+    QVERIFY(Player_Play(h));
+    QTRY_VERIFY(rec.calls.load() > 2);
+    if (paused)
+        QVERIFY(Player_Pause(h));
+
+    QElapsedTimer t;
+    qint64 longest = 0;
+    auto timedSeek = [&](int64_t target) {
+        t.start();
+        const int ok = Player_Seek(h, target);
+        longest = std::max(longest, t.elapsed());
+        return ok;
+    };
+
+    // Far past the key frame at 0 and just before the one at 10 s.
+    QVERIFY(timedSeek(9500000));
+    QCOMPARE(Player_GetPlayTime(h), int64_t(9500000));
+    QTRY_VERIFY_WITH_TIMEOUT(rec.last() >= 9500000 - 34000, 15000);
+    if (paused) {
+        QVERIFY2(rec.last() <= 9500000, qPrintable(QString::number(rec.last())));
+        QTest::qWait(200);
+        QCOMPARE(Player_GetPlayTime(h), int64_t(9500000));
+    }
+
+    // A drag: twenty targets 60 ms apart; each returns at once, the clock
+    // reports the newest, and fewer restarts than targets are decoded.
+    const int before = rec.calls.load();
+    for (int i = 0; i < 20; ++i) {
+        const int64_t target = 500000 + i * 450000;
+        QVERIFY(timedSeek(target));
+        QCOMPARE(Player_GetPlayTime(h), target);
+        QTest::qWait(60);
+    }
+    const int64_t newest = 500000 + 19 * 450000;
+    QTRY_VERIFY_WITH_TIMEOUT(std::abs(rec.last() - newest) <= 100000 || (!paused && rec.last() > newest), 15000);
+    if (paused) {
+        const int shown = rec.calls.load() - before;
+        QVERIFY2(shown >= 1 && shown < 20, qPrintable(QString::number(shown)));
+    }
+
+    // Past the last frame: the last frame.
+    QVERIFY(timedSeek(duration));
+    QTRY_VERIFY_WITH_TIMEOUT(rec.last() >= duration - 100000, 15000);
+    QVERIFY2(longest < 50, qPrintable(QStringLiteral("a seek took %1 ms").arg(longest)));
+    if (paused)
+        QVERIFY(!Player_IsCompleted(h));
+    else
+        QTRY_VERIFY_WITH_TIMEOUT(Player_IsCompleted(h), 5000);
+    Player_Release(h);
+}
+
+// Paused, the engine's threads wait for a change without a time limit.
+void MediaCoreTest::pausedEngineSleeps()
+{
+    FrameRecorder rec;
+    const int h = Player_Create(27);
+    QVERIFY(Player_Open(h, fixture("long.mp4").toUtf8().constData()));
+    Player_SetVideoFrameHandle(h, &FrameRecorder::callback, &rec);
+    QVERIFY(Player_Play(h));
+    QTRY_VERIFY(rec.calls.load() > 3);
+    QVERIFY(Player_Pause(h));
+    QVERIFY(Player_Seek(h, 2000000));
+    QTRY_VERIFY(std::abs(rec.last() - 2000000) <= 40000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const long long before = contextSwitches();
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    const long long woken = contextSwitches() - before;
+    // The sleeping test thread itself accounts for one or two.
+    QVERIFY2(woken <= 4, qPrintable(QStringLiteral("%1 wake-ups in 2 s").arg(woken)));
+    // And it still resumes.
+    QVERIFY(Player_Play(h));
+    QTRY_VERIFY(rec.last() > 2200000);
     Player_Release(h);
 }
 

@@ -4,6 +4,7 @@
 #include "testenv.h"
 
 #include "playbtnwidget.h"
+#include "playerrules.h"
 #include "playlistwidget.h"
 #include "preferences.h"
 #include "qimagebutton.h"
@@ -54,6 +55,8 @@ private slots:
     void listOperations_data();
     void listOperations();
     void listItemProbesItsFile();
+    void listThumbnailKeepsTheAspect_data();
+    void listThumbnailKeepsTheAspect();
     void listItemWithoutPicture();
 
 private:
@@ -369,6 +372,42 @@ void PlayerWidgetsTest::listItemProbesItsFile()
     // The test pattern is not one flat colour.
     const QImage t = bar->thumbnail();
     QVERIFY(t.pixel(2, 2) != t.pixel(t.width() - 3, t.height() - 3) || t.pixel(2, 2) != t.pixel(t.width() / 2, 2));
+}
+
+// The list's thumbnail keeps the picture's aspect inside its 116 x 86 frame:
+// bars where the shapes differ, the picture's colour in the middle.
+void PlayerWidgetsTest::listThumbnailKeepsTheAspect_data()
+{
+    QTest::addColumn<QSize>("video");
+    QTest::addColumn<QRect>("picture");
+    QTest::newRow("16:9, bars above and below") << QSize(320, 180) << QRect(0, 10, 116, 65);
+    QTest::newRow("9:16, bars left and right") << QSize(90, 160) << QRect(34, 0, 48, 86);
+    QTest::newRow("4:3, nearly fills") << QSize(160, 120) << QRect(1, 0, 114, 86);
+}
+
+void PlayerWidgetsTest::listThumbnailKeepsTheAspect()
+{
+    QFETCH(QSize, video);
+    QFETCH(QRect, picture);
+    const QString path = clip(QStringLiteral("aspect-%1x%2.mp4").arg(video.width()).arg(video.height()));
+    QVERIFY(MediaFixtures::ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                   QStringLiteral("color=c=0xff0000:s=%1x%2:d=1").arg(video.width()).arg(video.height()),
+                                   QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), path}));
+    PlayListWidget list;
+    list.AddVideos({path}, false);
+    QCOMPARE(list.items().size(), 1);
+    const QImage t = list.items().first()->thumbnail();
+    QCOMPARE(t.size(), QSize(116, 86));
+    QCOMPARE(PlayerRules::fitVideo(video.width(), video.height(), 116, 86), picture);
+    // Inside the picture: red; outside it: black bars.
+    QVERIFY(qRed(t.pixel(picture.center())) > 200);
+    QVERIFY(qGreen(t.pixel(picture.center())) < 60);
+    const QList<QPoint> outside{ {picture.left() - 3, picture.center().y()}, {picture.right() + 3, picture.center().y()},
+                                 {picture.center().x(), picture.top() - 3}, {picture.center().x(), picture.bottom() + 3} };
+    for (const QPoint& p : outside) {
+        if (t.rect().contains(p))
+            QCOMPARE(t.pixel(p), qRgb(0, 0, 0));
+    }
 }
 
 void PlayerWidgetsTest::listItemWithoutPicture()

@@ -1,8 +1,10 @@
-// The player window's state machine against the real media engine playing
-// short clips made by ffmpeg, sound going to the engine's null sink: open,
-// play, pause, stop, seek, completion, next and previous with wrap-around, a
-// file that does not open, a failed play, a sound-only file, mute then volume,
-// snapshots, closing, and the usage event of a play.
+// The player window as the view of its PlaybackSession, against the real media
+// engine playing short clips made by ffmpeg, sound going to the engine's null
+// sink: what the window shows for open, play, pause, stop, seeks (the time
+// label), completion, next and previous through its list, a file that does not
+// open, a failed play, a sound-only file, mute then volume on the bar, the
+// snapshot's toast and message, closing, and the usage event of a play.
+// Playback behaviour itself is tested window-free in tst_core_playback.
 #include "mediafixtures.h"
 #include "recordinglog.h"
 #include "testenv.h"
@@ -14,6 +16,8 @@
 #include "playerwidget.h"
 #include "playlistwidget.h"
 #include "preferences.h"
+#include "qimagedialog.h"
+#include "qmessagedlg.h"
 #include "qimagebutton.h"
 #include "qsliderctrl.h"
 #include "ui_playbtnwidget.h"
@@ -41,7 +45,8 @@ private slots:
 
     void firstVideoSizesTheWindowOnce();
     void playPauseStop();
-    void seeking();
+    void seekingMovesTheLabel_data();
+    void seekingMovesTheLabel();
     void completionStopsAtTheEnd();
     void nextAndPreviousWrap();
     void openFailureShowsStopped();
@@ -49,6 +54,7 @@ private slots:
     void soundOnlyFile();
     void muteThenVolume();
     void snapshotGoesToTheChosenFolder();
+    void snapshotFailureIsShown();
     void closingStopsAndHides();
     void listCloseButtonOfAnotherItemKeepsPlaying();
     void escapeLeavesFullWindow();
@@ -57,8 +63,9 @@ private:
     PlayerWidget* player() const { return PlayerWidget::GetPlayer(); }
     Ui::PlayerWidget* ui() const { return player()->form(); }
     Ui::PlayBtnWidget* bar() const { return ui()->m_playBtnWidget->form(); }
-    qint64 playTime() const { return Player_GetPlayTime(player()->playerHandle()); }
-    bool call(const char* slot) { return QMetaObject::invokeMethod(player(), slot); }
+    qint64 playTime() const { return player()->session()->position(); }
+    // A click on the picture, as the user toggles play and pause.
+    void clickPane() { QTest::mouseClick(ui()->m_videoWidget, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5)); }
 
     QTemporaryDir m_media;
     QString m_long;   // 4 s, 160 x 120, with sound
@@ -145,18 +152,18 @@ void PlayerWindowTest::playPauseStop()
     QTRY_VERIFY_WITH_TIMEOUT(bar()->m_videoProSlider->getValue() > 0.0f, 3000);
     QTRY_COMPARE(bar()->m_timeLabel->text().right(5), QStringLiteral("00:04"));
 
-    // Pause from the bar: the clock freezes, the paused refresh runs.
+    // Pause from the bar: the clock freezes and nothing polls (the engine sends
+    // a new picture itself).
     bar()->m_btnPause->click();
     QCOMPARE(player()->playState(), int(PlayerWidget::StatePaused));
-    QVERIFY(player()->frameTimer()->isActive());
-    QCOMPARE(player()->frameTimer()->interval(), 50);
+    QVERIFY(!player()->frameTimer()->isActive());
     QVERIFY(!player()->progressTimer()->isActive());
     const qint64 frozen = playTime();
     QTest::qWait(300);
     QVERIFY(qAbs(playTime() - frozen) < 20000);
 
     // A click on the pane plays again.
-    QVERIFY(call("VideoWidgetPress"));
+    clickPane();
     QCOMPARE(player()->playState(), int(PlayerWidget::StatePlaying));
     QVERIFY(!bar()->m_btnPause->isHidden());
     QTRY_VERIFY(playTime() > frozen + 100000);
@@ -179,29 +186,44 @@ void PlayerWindowTest::playPauseStop()
     QVERIFY(playTime() < 1000000);
 }
 
-void PlayerWindowTest::seeking()
+void PlayerWindowTest::seekingMovesTheLabel_data()
 {
-    player()->StartPlayVideo(m_long);
-    bar()->m_btnPause->click();
-    QCOMPARE(player()->playState(), int(PlayerWidget::StatePaused));
+    QTest::addColumn<bool>("paused");
+    QTest::newRow("paused") << true;
+    QTest::newRow("playing") << false;
+}
 
-    QVERIFY(QMetaObject::invokeMethod(player(), "ProgressValueChange", Q_ARG(double, 0.5)));
-    QVERIFY(qAbs(playTime() - 2000000) < 100000);
-    // Back from 2 s: not before the start.
+// The slider, Back and Fast: the time label and the slider show the target at
+// once, paused or playing.
+void PlayerWindowTest::seekingMovesTheLabel()
+{
+    QFETCH(bool, paused);
+    player()->StartPlayVideo(m_long);
+    if (paused) {
+        bar()->m_btnPause->click();
+        QCOMPARE(player()->playState(), int(PlayerWidget::StatePaused));
+    }
+    emit ui()->m_playBtnWidget->sendProgressValue(0.5);
+    QCOMPARE(bar()->m_timeLabel->text(), QStringLiteral("00:02 / 00:04"));
+    QCOMPARE(double(bar()->m_videoProSlider->getValue()), 50.0);
+    // Back from 2 s: the start.
     bar()->m_btnBack->click();
-    QVERIFY(playTime() < 100000);
+    QCOMPARE(bar()->m_timeLabel->text().left(5), QStringLiteral("00:00"));
     // Fast from the start of a 4 s file: one second before the end.
     bar()->m_btnFast->click();
-    QVERIFY(qAbs(playTime() - (Player_GetDuration(player()->playerHandle()) - 1000000)) < 100000);
-    // A slider fraction out of range is held to the file.
-    QVERIFY(QMetaObject::invokeMethod(player(), "ProgressValueChange", Q_ARG(double, 7.0)));
-    QVERIFY(playTime() <= Player_GetDuration(player()->playerHandle()));
+    QCOMPARE(bar()->m_timeLabel->text(), QStringLiteral("00:03 / 00:04"));
+    if (paused) {
+        // Still there two seconds later.
+        QTest::qWait(2000);
+        QCOMPARE(bar()->m_timeLabel->text(), QStringLiteral("00:03 / 00:04"));
+    }
 
     // Back and fast do nothing once stopped.
     bar()->m_btnStop->click();
-    const qint64 stopped = playTime();
+    const QString label = bar()->m_timeLabel->text();
     bar()->m_btnFast->click();
-    QCOMPARE(playTime(), stopped);
+    QCOMPARE(bar()->m_timeLabel->text(), label);
+    QVERIFY(playTime() < 100000);
 }
 
 void PlayerWindowTest::completionStopsAtTheEnd()
@@ -238,13 +260,12 @@ void PlayerWindowTest::nextAndPreviousWrap()
     QCOMPARE(player()->currentFile(), m_long);
     bar()->m_btnNextVideo->click();
     QCOMPARE(player()->currentFile(), m_other);
-    // Playing a file while another is paused: the paused refresh stops.
+    // Playing a file while another is paused.
     bar()->m_btnPause->click();
-    QVERIFY(player()->frameTimer()->isActive());
+    QVERIFY(!player()->progressTimer()->isActive());
     bar()->m_btnNextVideo->click();
     QCOMPARE(player()->currentFile(), m_short);
     QCOMPARE(player()->playState(), int(PlayerWidget::StatePlaying));
-    QVERIFY(!player()->frameTimer()->isActive());
     QVERIFY(player()->progressTimer()->isActive());
 }
 
@@ -272,7 +293,7 @@ void PlayerWindowTest::failedPlayNeverShowsPlaying()
     QVERIFY(!player()->progressTimer()->isActive());
 
     // A click on the pane with nothing open: play fails and nothing looks playing.
-    QVERIFY(call("VideoWidgetPress"));
+    clickPane();
     QCOMPARE(player()->playState(), int(PlayerWidget::StatePlayFailed));
     QVERIFY(bar()->m_btnPause->isHidden());
     QVERIFY(!bar()->m_btnPlay->isHidden());
@@ -300,7 +321,11 @@ void PlayerWindowTest::soundOnlyFile()
     // No picture: the full-window button and snapshots do nothing.
     bar()->m_btnFullScreen->click();
     QVERIFY(!player()->isFullWindow());
-    QVERIFY(call("OnBtnSnapshoot"));
+    QSignalSpy saved(player()->session(), &PlaybackSession::snapshotSaved);
+    QSignalSpy failed(player()->session(), &PlaybackSession::snapshotFailed);
+    bar()->m_btnSnapshoot->click();
+    QTest::qWait(200);
+    QCOMPARE(saved.count() + failed.count(), 0);
     QVERIFY(!QDir(folder).exists() || QDir(folder).isEmpty());
     QVERIFY(MediaCoreTest_GetSinkLevel(player()->playerHandle()) > 0);
 }
@@ -318,7 +343,7 @@ void PlayerWindowTest::muteThenVolume()
     QCOMPARE(double(bar()->m_volumeSlider->getValue()), 0.0);
 
     // Moving the volume while muted keeps the engine silent...
-    QVERIFY(QMetaObject::invokeMethod(player(), "VolumeValueChange", Q_ARG(double, 1.0)));
+    emit ui()->m_playBtnWidget->sendVolumeValue(1.0);
     QCOMPARE(player()->volume(), 100);
     QTest::qWait(300);
     QCOMPARE(MediaCoreTest_GetSinkLevel(h), 0);
@@ -338,13 +363,36 @@ void PlayerWindowTest::snapshotGoesToTheChosenFolder()
     player()->StartPlayVideo(m_other);
     QTRY_VERIFY_WITH_TIMEOUT(playTime() > 300000, 3000);
     bar()->m_btnPause->click();
-    QVERIFY(call("OnBtnSnapshoot"));
+    QSignalSpy saved(player()->session(), &PlaybackSession::snapshotSaved);
+    bar()->m_btnSnapshoot->click();
+    QVERIFY(saved.wait(5000));
     const QStringList shots = QDir(folder).entryList({QStringLiteral("Reelkit_*.png")}, QDir::Files);
     QCOMPARE(shots.size(), 1);
+    // The user is told where it went.
+    QImageDialog* toast = QImageDialog::GetSingle(player());
+    QVERIFY(toast->isVisible());
+    QVERIFY(toast->messageLabel()->text().contains(shots.first()));
     QVERIFY(QRegularExpression(QStringLiteral("^Reelkit_\\d\\d-\\d\\d-\\d{4} \\d\\d-\\d\\d-\\d\\d\\.\\d{3}\\.png$"))
                 .match(shots.first()).hasMatch());
     const QImage shot(QDir(folder).filePath(shots.first()));
     QCOMPARE(shot.size(), QSize(320, 180));
+}
+
+void PlayerWindowTest::snapshotFailureIsShown()
+{
+    // The folder cannot be made: a file is in the way.
+    const QString blocker = QDir(TestEnv::home()).filePath(QStringLiteral("blocker"));
+    QVERIFY(TestEnv::writeAll(blocker, "x"));
+    Preferences::Instance()->SetUserPreferences(KEY_SNAPSHOT_PATH, QVariant(blocker + QStringLiteral("/shots")));
+    player()->StartPlayVideo(m_other);
+    QTRY_VERIFY_WITH_TIMEOUT(playTime() > 300000, 3000);
+    bar()->m_btnPause->click();
+    QSignalSpy failed(player()->session(), &PlaybackSession::snapshotFailed);
+    bar()->m_btnSnapshoot->click();
+    QVERIFY(failed.wait(5000));
+    QVERIFY(player()->snapshotMessage());
+    QVERIFY(player()->snapshotMessage()->isVisible());
+    QCOMPARE(player()->snapshotMessage()->message(), failed.first().first().toString());
 }
 
 void PlayerWindowTest::closingStopsAndHides()
@@ -371,11 +419,11 @@ void PlayerWindowTest::listCloseButtonOfAnotherItemKeepsPlaying()
     PlayerVideobar* other = list->items().first();
     QCOMPARE(other->getVideoName(), m_short);
     other->setWidgetState(1);
-    QVERIFY(QMetaObject::invokeMethod(other, "emitDelete"));
+    emit other->emitDelete();
     QCOMPARE(player()->playState(), int(PlayerWidget::StatePlaying));
     QVERIFY(player()->progressTimer()->isActive());
     // The playing item's own close button stops it.
-    QVERIFY(QMetaObject::invokeMethod(list->items().first(), "emitDelete"));
+    emit list->items().first()->emitDelete();
     QCOMPARE(player()->playState(), int(PlayerWidget::StateStopped));
     QCOMPARE(Player_HasVideo(player()->playerHandle()), 0);
 }

@@ -7,6 +7,8 @@
 #include "qvideoshowwidget.h"
 #include "videoimagewindow.h"
 
+#include <QSignalSpy>
+#include <QWindow>
 #include <QApplication>
 #include <QImage>
 #include <QPixmap>
@@ -79,6 +81,7 @@ private slots:
     void planarPaddingNeverShows();
     void busyWindowKeepsOnlyTheNewestFrame();
     void aspectFitInThePicture();
+    void eventsOnThePictureReachThePane();
 
 private:
     QVideoShowWidget* m_view = nullptr;
@@ -187,18 +190,45 @@ void PlayerViewTest::aspectFitInThePicture()
     QCOMPARE(pane.glView()->geometry(), QRect(0, 75, 400, 150));
     QTRY_VERIFY(pane.glView()->isValid());
     showPlanar(*pane.glView(), 160, 60, 160, 80, Yuv{235, 128, 128});
+    // The bars are the pane's; the picture is drawn on a native window of its
+    // own over the fitted rectangle, and fills it.
     const QImage shot = pane.grab().toImage();
     QCOMPARE(shot.size(), QSize(400, 300) * pane.devicePixelRatioF());
     const int cx = shot.width() / 2;
     for (int yy : {5, 73, 226, 295})
         QVERIFY2(near(shot.pixel(cx, yy), qRgb(0, 0, 0)), qPrintable(QStringLiteral("row %1: %2").arg(yy).arg(rgb(shot.pixel(cx, yy)))));
-    for (int yy : {77, 150, 223})
-        QVERIFY2(near(shot.pixel(cx, yy), qRgb(255, 255, 255), 20),
-                 qPrintable(QStringLiteral("row %1: %2").arg(yy).arg(rgb(shot.pixel(cx, yy)))));
+    QCOMPARE(pane.glView()->surface()->size(), QSize(400, 150));
+    const QImage picture = pane.glView()->grabFramebuffer();
+    for (int yy : {2, 75, 147})
+        QVERIFY2(near(picture.pixel(picture.width() / 2, yy), qRgb(255, 255, 255), 20),
+                 qPrintable(QStringLiteral("row %1: %2").arg(yy).arg(rgb(picture.pixel(picture.width() / 2, yy)))));
 
     // A narrow video in the same pane: bars at the sides.
     pane.setVideoSize(60, 160);
     QCOMPARE(pane.glView()->geometry(), QRect(144, 0, 112, 300));
+}
+
+// The picture's own window hands clicks, double clicks and keys on to the pane.
+void PlayerViewTest::eventsOnThePictureReachThePane()
+{
+    QWidget top;
+    top.resize(400, 300);
+    auto* pane = new VideoImageWindow(&top);
+    pane->setGeometry(top.rect());
+    top.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&top));
+    pane->setVideoSize(160, 60);
+    QWindow* picture = pane->glView()->surface();
+    QTRY_VERIFY(picture->isExposed());
+    QSignalSpy toggles(pane, &VideoImageWindow::emitPlayOrPause);
+    QSignalSpy full(pane, &VideoImageWindow::emitFullScreen);
+    QTest::mouseClick(picture, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
+    QTRY_COMPARE(toggles.count(), 1);
+    QTest::mouseDClick(picture, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
+    QTRY_COMPARE(full.count(), 1);
+    QVERIFY(pane->isFullScreen());
+    QTest::keyClick(picture, Qt::Key_Escape);
+    QTRY_VERIFY(!pane->isFullScreen());
 }
 
 REELKIT_TEST_MAIN(PlayerViewTest)

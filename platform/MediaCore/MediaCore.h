@@ -16,11 +16,14 @@
 //    handle (the GUI thread); different handles may be used from different
 //    threads at once. The handle tables are locked.
 //
-// Threads: a playing handle runs a demux thread, a video decoding/presentation
-// thread and an audio decoding/output thread. The frame callback runs on the
-// presentation thread at the frame's display time, or on the caller's thread
-// inside Player_ShowVideoFrame. No callback is running or starts after
-// Player_Stop, Player_Close or Player_Release has returned.
+// Threads: a playing handle runs a demux thread, a video decoding thread, a
+// presentation thread and an audio decoding/output thread; the first seek during
+// playback makes the handle's seek thread, which lives until Player_Release. While
+// paused they all wait without a time limit. The frame callback runs on the
+// presentation thread at the frame's display time (or, paused, when the frame at
+// a seek's target is decoded), or on the caller's thread inside
+// Player_ShowVideoFrame. No callback is running or starts after Player_Stop,
+// Player_Close or Player_Release has returned.
 //
 // Sound: ALSA's "default" device, stereo, the handle's volume applied in software.
 // Where no device can be opened at Player_Open (a server, CI, a busy device) a null
@@ -92,10 +95,15 @@ MEDIACORE_API int Player_Stop(int h);
 
 /* Seeks to a time (microseconds), clamped to [0, duration] (a negative time is a
  * wrapped unsigned one, so beyond the end: the duration); buffered sound and
- * frames are flushed. Player_GetPlayTime reports the target at once. While paused,
- * the frame at the target is what the next Player_ShowVideoFrame shows. Clears the
- * completion flag; after Player_Stop or completion, the next Player_Play starts
- * from the target instead of 0. Non-zero on success. */
+ * frames are flushed. Returns at once: it never waits for decoding. During
+ * playback or a pause the handle's seek thread restarts decoding at the target,
+ * and the frame at the target (for a target past the last frame, the last frame)
+ * reaches the frame callback when it is decoded, paused or not; after that it is
+ * what Player_ShowVideoFrame shows. Targets given while the previous one has not
+ * shown its frame yet replace each other: only the newest is decoded.
+ * Player_GetPlayTime reports the newest target at once. Clears the completion
+ * flag; after Player_Stop or completion, the next Player_Play starts from the
+ * target instead of 0. Non-zero on success. */
 MEDIACORE_API int Player_Seek(int h, int64_t timeUs);
 
 /* Current play position in microseconds: the sound clock (what has been heard),
@@ -134,10 +142,17 @@ MEDIACORE_API int Player_SetVideoFrameHandle(int h, MediaCoreFrameCallback callb
  * callback's result, or 0 when there is no frame or no callback. */
 MEDIACORE_API int Player_ShowVideoFrame(int h);
 
+/* The frame last handed to the frame callback (the picture on screen), kept for
+ * the caller: read it with the Frame_* functions on any thread, one thread at a
+ * time, until Frame_Release. Null when no frame has been shown since the file was
+ * opened or stopped. May be called from any thread. */
+MEDIACORE_API void* Player_RetainVideoFrame(int h);
+
 /* Border cropping is not offered: does nothing and returns 0. */
 MEDIACORE_API int Player_EnableVideoCropBorder(int h, int on);
 
-/* ---- Frame (only inside the frame callback, on the frame it was given) --------- */
+/* ---- Frame (inside the frame callback on the frame it was given, or on a retained
+ * frame until it is released) ------------------------------------------------- */
 
 /* MEDIACORE_FORMAT_YUV420P (0) or MEDIACORE_FORMAT_BGRX (30); -1 for a null frame. */
 MEDIACORE_API int Frame_GetVideoFormat(void* frame);
@@ -154,6 +169,11 @@ MEDIACORE_API unsigned char* Frame_GetVideoData2(void* frame);
 MEDIACORE_API int Frame_GetVideoStride0(void* frame);
 MEDIACORE_API int Frame_GetVideoStride1(void* frame);
 MEDIACORE_API int Frame_GetVideoStride2(void* frame);
+
+/* Time of the frame in microseconds from the file start. */
+MEDIACORE_API int64_t Frame_GetTime(void* frame);
+/* Frees a frame from Player_RetainVideoFrame (null: nothing). */
+MEDIACORE_API void Frame_Release(void* retained);
 
 /* ---- Media information (on the caller's thread, fast) ------------------------- */
 

@@ -98,7 +98,11 @@ public:
             return nullptr;
         const int w = file.displayWidth;
         const int h = file.displayHeight;
-        std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[kHeaderSize + size_t(w) * size_t(h) * 4]);
+        // libswscale's vector code writes whole blocks of pixels: on widths
+        // that are not a multiple of its block it runs past the last row's end.
+        // The slack (one more row and a block) keeps that inside the buffer.
+        const size_t slack = size_t(w) * 4 + 256;
+        std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[kHeaderSize + size_t(w) * size_t(h) * 4 + slack]);
         bool ok = false;
         if (buffer) {
             writeBitmapHeader(buffer.get(), w, h);

@@ -7,9 +7,15 @@
 //           the sink; what the sink has played drives the clock.
 //
 // Control calls (open, play, pause, seek, stop, close) are serialised per handle by
-// `control`. Seek, Stop and Close end the session (the threads are joined) before
+// `control`. Stop and Close end the session (the threads are joined) before
 // touching the file, the decoders or the sink, so those belong either to the
-// session's threads or to the controlling thread, never to both at once.
+// session's threads or to the thread holding `control`, never to both at once.
+//
+// A seek during a session never waits: it leaves its target for the handle's seek
+// thread, which takes `control` and restarts the session at the target. Targets
+// that arrive while the last restart has not shown its first frame yet replace
+// each other, so a drag decodes toward the newest target only, and shows each
+// frame as it comes.
 #include "MediaCore.h"
 
 #include "audiosink.h"
@@ -38,10 +44,18 @@ constexpr size_t kFrameQueue = 3;
 constexpr int64_t kLateDropUs = 80000;
 constexpr int64_t kLevelWindowUs = 100000;
 constexpr auto kIdleWait = std::chrono::milliseconds(20);
-// Every change a waiting thread looks for is notified; the time limit is only
-// a safety net. While paused nothing moves, so the net is wider and a paused
-// player stays quiet.
-constexpr auto kPausedWait = std::chrono::milliseconds(250);
+
+// Every change a waiting thread looks for is notified; while playing a time
+// limit serves as a safety net, while paused a thread waits for the notification
+// only, so a paused player costs no wake-ups.
+template <typename Pred>
+void waitForChange(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, bool paused, Pred pred)
+{
+    if (paused)
+        cv.wait(lock, pred);
+    else
+        cv.wait_for(lock, kIdleWait, pred);
+}
 
 // The play position: set by the sound thread from what the sink has played, and
 // running on the wall clock in between (and for files without sound).
@@ -112,8 +126,22 @@ public:
     Player& operator=(const Player&) = delete;
     ~Player()
     {
+        endSeekThread();
         std::lock_guard<std::mutex> lock(control);
         closeFile();
+    }
+
+    // Ends the seek thread; called without `control` held (the thread takes it).
+    void endSeekThread()
+    {
+        {
+            std::lock_guard<std::mutex> lock(seekMutex);
+            seekQuit = true;
+            seekPending = false;
+        }
+        seekCv.notify_all();
+        if (seekThread.joinable())
+            seekThread.join();
     }
 
     // ---- control (callers hold `control`) ----
@@ -158,6 +186,7 @@ public:
 
     void closeFile()
     {
+        dropPendingSeek();
         endSession();
         dropLastFrame();
         fileOpen.store(false);
@@ -207,6 +236,7 @@ public:
     {
         if (!fileOpen.load())
             return false;
+        dropPendingSeek();
         endSession();
         dropLastFrame();
         setPaused(false);
@@ -218,25 +248,60 @@ public:
     {
         if (!fileOpen.load())
             return false;
+        target = clampTarget(target);
+        completed.store(false);
+        if (!session) {
+            // Nothing is decoding: moving the file is quick.
+            dropPendingSeek();
+            seekFile(target);
+            return true;
+        }
+        {
+            std::lock_guard<std::mutex> lock(seekMutex);
+            seekPending = true;
+            pendingTargetUs = target;
+            requestedTargetUs.store(target);
+            if (!seekThread.joinable())
+                seekThread = std::thread(&Player::seekLoop, this);
+        }
+        seekCv.notify_all();
+        return true;
+    }
+
+    // A seek during a session (or while one is on its way), without `control`:
+    // the seek thread takes it. Returns 1 when left for the seek thread, 0 when
+    // the caller must seek under `control`, -1 when there is nothing to seek.
+    int requestSeek(int64_t target)
+    {
+        if (!fileOpen.load())
+            return -1;
+        target = clampTarget(target);
+        {
+            std::lock_guard<std::mutex> lock(seekMutex);
+            if (seekQuit)
+                return -1;
+            if (!session.load() && !seekPending && !seekBusy)
+                return 0;
+            completed.store(false);
+            seekPending = true;
+            pendingTargetUs = target;
+            requestedTargetUs.store(target);
+            if (!seekThread.joinable())
+                seekThread = std::thread(&Player::seekLoop, this);
+        }
+        seekCv.notify_all();
+        return 1;
+    }
+
+    int64_t clampTarget(int64_t target) const
+    {
         const int64_t duration = durationUs.load();
         // Callers read times as unsigned: a negative value is a wrapped, huge one.
         if (target < 0)
             target = duration > 0 ? duration : 0;
         if (duration > 0 && target > duration)
             target = duration;
-        const bool wasRunning = session;
-        endSession();
-        seekFile(target);
-        if (wasRunning) {
-            startSession();
-            if (paused.load() && videoDec) {
-                // Paused: wait (bounded) for the frame at the target, so the next
-                // ShowVideoFrame shows it.
-                std::unique_lock<std::mutex> lock(queueMutex);
-                frameCv.wait_for(lock, std::chrono::seconds(1), [this] { return !previewPending; });
-            }
-        }
-        return true;
+        return target;
     }
 
     int showFrame()
@@ -251,7 +316,9 @@ public:
     {
         if (!fileOpen.load())
             return 0;
-        int64_t t = clock.get();
+        // A seek on its way reports its target.
+        const int64_t requested = requestedTargetUs.load();
+        int64_t t = requested >= 0 ? requested : clock.get();
         const int64_t duration = durationUs.load();
         if (t < 0)
             t = 0;
@@ -302,6 +369,73 @@ public:
     std::atomic<int64_t> samplesPlayed{0};
 
 private:
+    // ---- seeking during a session ----
+
+    // Forgets a seek not applied yet (callers hold `control`).
+    void dropPendingSeek()
+    {
+        std::lock_guard<std::mutex> lock(seekMutex);
+        seekPending = false;
+        requestedTargetUs.store(-1);
+    }
+
+    // The session has shown the first frame after its start (or will show none).
+    void markSettled()
+    {
+        {
+            std::lock_guard<std::mutex> lock(seekMutex);
+            if (!settling)
+                return;
+            settling = false;
+        }
+        seekCv.notify_all();
+    }
+
+    void seekLoop()
+    {
+        for (;;) {
+            {
+                std::unique_lock<std::mutex> lock(seekMutex);
+                seekCv.wait(lock, [this] { return seekQuit || (seekPending && !settling); });
+                if (seekQuit)
+                    return;
+            }
+            std::lock_guard<std::mutex> controlLock(control);
+            int64_t target = 0;
+            {
+                std::lock_guard<std::mutex> lock(seekMutex);
+                // A stop, a close or a quick seek may have taken the target meanwhile.
+                if (seekQuit)
+                    return;
+                if (!seekPending)
+                    continue;
+                seekPending = false;
+                seekBusy = true;
+                target = pendingTargetUs;
+            }
+            if (!fileOpen.load() || released) {
+                std::lock_guard<std::mutex> lock(seekMutex);
+                seekBusy = false;
+                requestedTargetUs.store(-1);
+                continue;
+            }
+            const bool wasRunning = session;
+            endSession();
+            seekFile(target);
+            if (wasRunning) {
+                {
+                    std::lock_guard<std::mutex> lock(seekMutex);
+                    settling = videoDec != nullptr;
+                }
+                startSession();
+            }
+            std::lock_guard<std::mutex> lock(seekMutex);
+            seekBusy = false;
+            if (!seekPending)
+                requestedTargetUs.store(-1);
+        }
+    }
+
     void resetStats()
     {
         framesDecoded.store(0);
@@ -399,6 +533,7 @@ private:
         frames.clear();
         previewPending = false;
         clock.pause();
+        markSettled();
     }
 
     // ---- session threads ----
@@ -428,7 +563,7 @@ private:
         while (pkt && !stopping.load()) {
             {
                 std::unique_lock<std::mutex> lock(queueMutex);
-                packetCv.wait_for(lock, paused.load() ? kPausedWait : kIdleWait, [this] { return stopping.load() || !queuesFull(); });
+                waitForChange(packetCv, lock, paused.load(), [this] { return stopping.load() || !queuesFull(); });
                 if (stopping.load())
                     break;
                 if (queuesFull())
@@ -493,16 +628,23 @@ private:
             audioDone = true;
         if ((videoDone || !videoDec) && (audioDone || !audioDec)) {
             clock.pause();
-            completed.store(true);
+            // The end of a stretch a waiting seek leaves is no completion.
+            if (requestedTargetUs.load() < 0)
+                completed.store(true);
         }
     }
 
     void videoLoop()
     {
         AVFrame* decoded = av_frame_alloc();
+        // The last frame before the target: shown when the target is past the
+        // last frame, so a seek to the end still shows the end's picture.
+        AVFrame* held = av_frame_alloc();
+        int64_t heldTime = 0;
+        bool queuedAny = false;
         Scaler scaler;
         int64_t nextTime = seekTargetUs;
-        while (decoded) {
+        while (decoded && held) {
             AVPacket* pkt = nullptr;
             if (!nextPacket(videoPackets, &pkt))
                 break;
@@ -518,7 +660,9 @@ private:
                 framesDecoded.fetch_add(1);
                 // After a seek, only the frame on screen at the target and later ones.
                 if (t + frameDurationUs <= seekTargetUs) {
-                    av_frame_unref(decoded);
+                    av_frame_unref(held);
+                    av_frame_move_ref(held, decoded);
+                    heldTime = t;
                     continue;
                 }
                 std::shared_ptr<VideoFrame> frame = makeVideoFrame(decoded, scaler, t);
@@ -532,17 +676,25 @@ private:
                     break;
                 }
                 frames.push_back(std::move(frame));
+                queuedAny = true;
                 frameCv.notify_all();
             }
             if (stopped)
                 break;
             if (end) {
+                std::shared_ptr<VideoFrame> last;
+                if (!queuedAny && held->buf[0])
+                    last = makeVideoFrame(held, scaler, heldTime);
+                av_frame_unref(held);
                 std::lock_guard<std::mutex> lock(queueMutex);
+                if (last && !stopping.load())
+                    frames.push_back(std::move(last));
                 frameQueueEnded = true;
                 frameCv.notify_all();
                 break;
             }
         }
+        av_frame_free(&held);
         av_frame_free(&decoded);
     }
 
@@ -582,17 +734,27 @@ private:
             bool preview = false;
             {
                 std::unique_lock<std::mutex> lock(queueMutex);
-                frameCv.wait_for(lock, paused.load() ? kPausedWait : kIdleWait, [this] {
+                waitForChange(frameCv, lock, paused.load(), [this] {
                     return stopping.load() || (!frames.empty() && (!paused.load() || previewPending))
-                           || (frames.empty() && frameQueueEnded && !paused.load());
+                           || (frames.empty() && frameQueueEnded && (!paused.load() || previewPending));
                 });
                 if (stopping.load())
                     return;
                 if (frames.empty()) {
-                    if (!frameQueueEnded || paused.load())
+                    if (!frameQueueEnded)
                         continue;
+                    if (paused.load()) {
+                        // Paused at the end with nothing to show: the seek is done.
+                        if (previewPending) {
+                            previewPending = false;
+                            lock.unlock();
+                            markSettled();
+                        }
+                        continue;
+                    }
                     markPrerolled();
                     lock.unlock();
+                    markSettled();
                     finishStream(true);
                     return;
                 }
@@ -606,10 +768,13 @@ private:
                 // The first frame after a seek while paused: shown now, kept for
                 // ShowVideoFrame, and not again on resume.
                 deliver(frame);
-                std::lock_guard<std::mutex> lock(queueMutex);
-                frames.pop_front();
-                previewPending = false;
-                frameCv.notify_all();
+                {
+                    std::lock_guard<std::mutex> lock(queueMutex);
+                    frames.pop_front();
+                    previewPending = false;
+                    frameCv.notify_all();
+                }
+                markSettled();
                 continue;
             }
             const int64_t now = clock.get();
@@ -635,6 +800,7 @@ private:
                 continue;
             }
             deliver(frame);
+            markSettled();
             framesShown.fetch_add(1);
             const int64_t offset = std::abs(ahead);
             int64_t seen = maxAvOffsetUs.load();
@@ -698,7 +864,7 @@ private:
                 sinkPaused = true;
             }
             std::unique_lock<std::mutex> lock(queueMutex);
-            frameCv.wait_for(lock, paused.load() ? kPausedWait : kIdleWait, [this] { return stopping.load() || (!paused.load() && prerolled); });
+            waitForChange(frameCv, lock, paused.load(), [this] { return stopping.load() || (!paused.load() && prerolled); });
         }
         if (sinkPaused) {
             sink->setPaused(false);
@@ -796,7 +962,7 @@ private:
     Clock clock;
 
     // The session: set up by the controlling thread before the threads start.
-    bool session = false;
+    std::atomic<bool> session{false};     // written under `control` only
     int64_t seekTargetUs = 0;
     std::thread demuxThread, videoThread, presentThread, audioThread;
     std::atomic<bool> stopping{false};
@@ -816,6 +982,17 @@ private:
 
     std::mutex levelMutex;
     std::deque<Level> levels;
+
+    // The seek thread: made by the first seek during a session, ended at release.
+    std::thread seekThread;
+    std::mutex seekMutex;                   // guards the five below
+    std::condition_variable seekCv;
+    bool seekPending = false;
+    bool seekBusy = false;                  // the seek thread is applying a target
+    int64_t pendingTargetUs = 0;
+    bool settling = false;                  // the last restart has not shown a frame yet
+    bool seekQuit = false;
+    std::atomic<int64_t> requestedTargetUs{-1};   // the newest target not applied yet, -1 none
 
 };
 
@@ -852,6 +1029,7 @@ void Player_Release(int h)
     std::shared_ptr<Player> p = players().take(h);
     if (!p)
         return;
+    p->endSeekThread();
     std::lock_guard<std::mutex> lock(p->control);
     p->released = true;
     p->closeFile();
@@ -891,7 +1069,15 @@ int Player_Stop(int h)
 
 int Player_Seek(int h, int64_t timeUs)
 {
-    return withPlayer(h, 0, [&](Player& p) { return p.seek(timeUs) ? 1 : 0; });
+    // During a session the target is left for the seek thread without waiting
+    // for `control`, which the seek thread may hold while it restarts decoding.
+    std::shared_ptr<Player> p = players().find(h);
+    if (!p)
+        return 0;
+    const int queued = p->requestSeek(timeUs);
+    if (queued != 0)
+        return queued > 0 ? 1 : 0;
+    return withPlayer(h, 0, [&](Player& q) { return q.seek(timeUs) ? 1 : 0; });
 }
 
 // The getters take no control lock: they may be called from the frame callback
@@ -962,6 +1148,26 @@ int Player_ShowVideoFrame(int h)
 {
     std::shared_ptr<Player> p = players().find(h);
     return p ? p->showFrame() : 0;
+}
+
+void* Player_RetainVideoFrame(int h)
+{
+    std::shared_ptr<Player> p = players().find(h);
+    if (!p)
+        return nullptr;
+    std::lock_guard<std::mutex> lock(p->callbackMutex);
+    if (!p->lastFrame || !p->lastFrame->frame)
+        return nullptr;
+    // The picture's buffers are shared, not copied.
+    auto copy = std::make_unique<VideoFrame>();
+    copy->frame = av_frame_clone(p->lastFrame->frame);
+    if (!copy->frame)
+        return nullptr;
+    copy->format = p->lastFrame->format;
+    copy->width = p->lastFrame->width;
+    copy->height = p->lastFrame->height;
+    copy->timeUs = p->lastFrame->timeUs;
+    return copy.release();
 }
 
 int Player_EnableVideoCropBorder(int, int)

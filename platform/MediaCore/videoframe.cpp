@@ -112,6 +112,17 @@ int Frame_GetVideoStride0(void* frame) { return planeStride(frame, 0); }
 int Frame_GetVideoStride1(void* frame) { return planeStride(frame, 1); }
 int Frame_GetVideoStride2(void* frame) { return planeStride(frame, 2); }
 
+void Frame_Release(void* retained)
+{
+    delete static_cast<VideoFrame*>(retained);
+}
+
+int64_t Frame_GetTime(void* frame)
+{
+    const VideoFrame* f = asFrame(frame);
+    return f ? f->timeUs : 0;
+}
+
 int64_t MediaCoreTest_GetFrameTime(void* frame)
 {
     const VideoFrame* f = asFrame(frame);

@@ -9,17 +9,17 @@
 #include "playerrules.h"
 #include "playlistwidget.h"
 #include "preferences.h"
+#include "qimagedialog.h"
+#include "qmessagedlg.h"
 #include "qovanutil.h"
 #include "qvideoshowwidget.h"
 
 #include <QCloseEvent>
-#include <QDateTime>
 #include <QDebug>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -32,11 +32,6 @@ PlayerWidget* PlayerWidget::s_playerWidget = nullptr;
 bool PlayerWidget::s_resizeVideo = true;
 
 namespace {
-
-// The paused picture's refresh: quick right after a seek, slow otherwise.
-const int kPausedQuickMs = 50;
-const int kPausedQuickRefreshes = 10;
-const int kPausedSlowMs = 250;
 
 const char kOpenFilter[] =
     "*.mp4 *.avi *.wmv *.flv *.mov *.3gp *.3gp2 *.ts *.dv *.f4v *.mpg *.mkv *.m4v *.vob *.asf *.divx *.flac "
@@ -66,6 +61,7 @@ PlayerWidget* PlayerWidget::GetPlayer()
 PlayerWidget::PlayerWidget(QWidget* parent)
     : QWidget(parent)
     , ui(new Ui::PlayerWidget)
+    , m_session(new PlaybackSession(this))
     , m_drag(1, std::numeric_limits<int>::max()) // any row below the top edge
 {
     ui->setupUi(this);
@@ -104,14 +100,10 @@ PlayerWidget::PlayerWidget(QWidget* parent)
 
 PlayerWidget::~PlayerWidget()
 {
-    m_progressTimer->stop();
     m_frameTimer->stop();
-    if (m_player) {
-        // No frame reaches the pane once these have returned.
-        Player_Close(m_player);
-        Player_Release(m_player);
-        m_player = 0;
-    }
+    // No frame reaches the pane once the session has gone.
+    delete m_session;
+    m_session = nullptr;
     // Nothing may reach this window through GetPlayer() once it is gone.
     if (s_playerWidget == this)
         s_playerWidget = nullptr;
@@ -120,11 +112,11 @@ PlayerWidget::~PlayerWidget()
 
 void PlayerWidget::Init()
 {
-    m_player = Player_Create(27);
-    Player_SetAudioVolume(m_player, m_volume);
+    m_session->setVolume(50);
+    m_session->setFrameSink(ui->m_videoWidget);
     ui->m_playBtnWidget->setVolume(50);
     ui->m_btnMax->installEventFilter(this);
-    m_progressTimer = new QTimer(this);
+    m_progressTimer = m_session->progressTimer();
     m_frameTimer = new QTimer(this);
     m_topPixmap = QPixmap(AppPaths::resource(QStringLiteral("/image/PlayerImage/top.png")));
     m_bottomPixmap = QPixmap(AppPaths::resource(QStringLiteral("/image/PlayerImage/bottom.PNG")));
@@ -170,7 +162,11 @@ void PlayerWidget::InitConnect()
     connect(ui->m_playBtnWidget, &PlayBtnWidget::sendVolumeValue, this, &PlayerWidget::VolumeValueChange);
     connect(ui->m_playListWidget, &PlayListWidget::emitDeleteVideo, this, &PlayerWidget::DeleteVideo);
     connect(ui->m_playListWidget, &PlayListWidget::emitPlayVideo, this, &PlayerWidget::PlayVideoFile);
-    connect(m_progressTimer, &QTimer::timeout, this, &PlayerWidget::UpdateTime);
+    // The progress timer is the session's: its poll reports the position and the end.
+    connect(m_session, &PlaybackSession::positionChanged, this, &PlayerWidget::ShowPosition);
+    connect(m_session, &PlaybackSession::finished, this, &PlayerWidget::PlaybackFinished);
+    connect(m_session, &PlaybackSession::snapshotSaved, this, &PlayerWidget::SnapshotSaved);
+    connect(m_session, &PlaybackSession::snapshotFailed, this, &PlayerWidget::SnapshotFailed);
     connect(m_frameTimer, &QTimer::timeout, this, &PlayerWidget::UpdataScreen);
 }
 
@@ -184,31 +180,17 @@ void PlayerWidget::StartPlayVideo(QString path)
 
 // ------------------------------------------------------------------ playback
 
-void PlayerWidget::StartTimersPlaying()
-{
-    m_frameTimer->stop();
-    m_progressTimer->start(500);
-}
-
 void PlayerWidget::PlayVideoFile(QString fileName)
 {
-    if (!m_player)
-        return;
-    if (!Player_IsCompleted(m_player))
-        Player_Stop(m_player);
     ui->m_playBtnWidget->setProcessEnabledChange(true);
     ui->m_videoNameLab->setText(QFileInfo(fileName).fileName());
-
-    const QByteArray utf8 = fileName.toUtf8();
-    if (!Player_Open(m_player, utf8.constData())) {
-        m_playState = StateStopped;
+    if (!m_session->open(fileName)) {
         ResetPlayback(false);
         return;
     }
-    const bool video = Player_HasVideo(m_player) != 0;
+    const bool video = m_session->hasVideo();
     ui->m_videoWidget->setVisible(video);
     ui->m_playBtnWidget->setBtnScreenEnable(video);
-    m_currentFile = fileName;
     if (m_maximized) {
         s_resizeVideo = false;
     } else if (s_resizeVideo && video) {
@@ -218,17 +200,11 @@ void PlayerWidget::PlayVideoFile(QString fileName)
     }
     if (!ui->m_videoWidget->isFullScreen())
         ResizeVideoWindow();
-    Player_SetVideoFrameHandle(m_player, &VideoImageWindow::VideoFrameLoops, ui->m_videoWidget);
-    Player_EnableVideoCropBorder(m_player, 0);
-    if (Player_Play(m_player)) {
-        Player_SetAudioVolume(m_player, m_muted ? 0 : m_volume);
-        m_playState = StatePlaying;
+    if (m_session->play()) {
         ui->m_playBtnWidget->VideoBeginPlay(true);
         // Without a known duration there is nothing to seek along.
-        ui->m_playBtnWidget->setProcessEnabledChange(Player_GetDuration(m_player) > 0);
-        StartTimersPlaying();
+        ui->m_playBtnWidget->setProcessEnabledChange(m_session->duration() > 0);
     } else {
-        m_playState = StatePlayFailed;
         qDebug() << "error :---------Play Fail--------";
         ResetPlayback(false);
     }
@@ -236,19 +212,15 @@ void PlayerWidget::PlayVideoFile(QString fileName)
 
 void PlayerWidget::VideoWidgetPress()
 {
-    if (!m_player)
-        return;
-    if (m_playState == StatePlaying) {
+    if (m_session->state() == PlaybackSession::StatePlaying) {
         if (PausePlayback())
             ui->m_playBtnWidget->VideoBeginPlay(false);
         return;
     }
-    if (Player_Play(m_player)) {
-        m_playState = StatePlaying;
-        StartTimersPlaying();
+    if (m_session->play()) {
+        m_frameTimer->stop();
         ui->m_playBtnWidget->VideoBeginPlay(true);
     } else {
-        m_playState = StatePlayFailed;
         qDebug() << "error :---------Play Fail--------";
         ui->m_playBtnWidget->VideoBeginPlay(false);
     }
@@ -256,64 +228,45 @@ void PlayerWidget::VideoWidgetPress()
 
 bool PlayerWidget::PausePlayback()
 {
-    if (!Player_Pause(m_player)) {
+    if (!m_session->pause()) {
         qDebug() << "error :---------Pause Fail--------";
         return false;
     }
-    m_playState = StatePaused;
-    m_pausedFrameTime = -1;
-    m_frameTimer->start(kPausedQuickMs);
-    m_progressTimer->stop();
-    UpdateTime(); // the label shows where the picture stopped
     return true;
 }
 
 void PlayerWidget::OnBtnPause()
 {
-    if (!m_player)
-        return;
     if (!PausePlayback()) {
         // The bar flipped its buttons already; show what is really going on.
-        ui->m_playBtnWidget->VideoBeginPlay(m_playState == StatePlaying);
+        ui->m_playBtnWidget->VideoBeginPlay(m_session->state() == PlaybackSession::StatePlaying);
     }
 }
 
 void PlayerWidget::OnBtnPlay()
 {
-    if (!m_player)
-        return;
-    const bool video = Player_HasVideo(m_player) != 0;
-    if (!video && !Player_HasAudio(m_player)) {
+    const bool video = m_session->hasVideo();
+    if (!video && !m_session->hasAudio()) {
         ui->m_playBtnWidget->VideoFinished();
         return;
     }
-    if (!Player_Play(m_player)) {
+    if (!m_session->play()) {
         // A failed play never shows as playing.
-        m_playState = StatePlayFailed;
         qDebug() << "error :---------Play Fail--------";
-        m_progressTimer->stop();
         m_frameTimer->stop();
         ui->m_playBtnWidget->VideoBeginPlay(false);
         return;
     }
-    m_playState = StatePlaying;
+    m_frameTimer->stop();
     ui->m_videoWidget->setVisible(video);
     ui->m_playBtnWidget->setBtnScreenEnable(video);
-    StartTimersPlaying();
-    ui->m_playBtnWidget->setProcessEnabledChange(Player_GetDuration(m_player) > 0);
+    ui->m_playBtnWidget->setProcessEnabledChange(m_session->duration() > 0);
 }
 
 void PlayerWidget::OnBtnStop()
 {
-    if (!m_player)
+    if (!m_session->stop())
         return;
-    if ((!Player_HasVideo(m_player) && !Player_HasAudio(m_player)) || Player_IsCompleted(m_player))
-        return;
-    if (!Player_Stop(m_player)) {
-        qDebug() << "error :---------Stop Fail--------";
-        return;
-    }
-    m_playState = StateStopped;
     ResetPlayback(true);
 }
 
@@ -337,20 +290,23 @@ void PlayerWidget::ResetPlayback(bool leaveFullWindow)
 
 void PlayerWidget::UpdateTime()
 {
-    if (!m_player)
-        return;
-    if (Player_IsCompleted(m_player)) {
-        m_playState = StateFinished;
-        qDebug() << "paly__finish---";
-        m_progressTimer->stop();
-        ResetPlayback(true);
-        return;
-    }
-    const quint64 d = quint64(qMax<qint64>(0, Player_GetDuration(m_player)));
-    const quint64 p = quint64(qMax<qint64>(0, Player_GetPlayTime(m_player)));
+    m_session->poll();
+}
+
+void PlayerWidget::PlaybackFinished()
+{
+    qDebug() << "paly__finish---";
+    ResetPlayback(true);
+}
+
+void PlayerWidget::ShowPosition(qint64 positionUs, qint64 durationUs)
+{
+    const quint64 d = quint64(qMax<qint64>(0, durationUs));
+    const quint64 p = quint64(qMax<qint64>(0, positionUs));
     double fraction = 0.0;
+    // A time under a millisecond is the start (after Back, or a seek to 0), shown as such.
     if (!PlayerRules::progressFraction(p, d, &fraction))
-        return;
+        fraction = 0.0;
     if (d < 1000) {
         // Unknown duration: the slider stays at the start and cannot seek.
         ui->m_playBtnWidget->setProcessEnabledChange(false);
@@ -364,75 +320,37 @@ void PlayerWidget::UpdateTime()
 
 void PlayerWidget::UpdataScreen()
 {
-    if (!m_player || !Player_HasVideo(m_player) || Player_IsCompleted(m_player))
+    // The current picture once more; the engine sends every new one itself.
+    if (!m_session->hasVideo() || m_session->isCompleted())
         return;
-    if (m_playState == StatePaused) {
-        // A paused picture changes only when the user seeks. Refresh quickly
-        // for half a second after the time moved, then look four times a
-        // second: redrawing the same frame twenty times a second costs a
-        // core with a software renderer.
-        const qint64 t = Player_GetPlayTime(m_player);
-        if (t != m_pausedFrameTime) {
-            m_pausedFrameTime = t;
-            m_pausedRefreshes = kPausedQuickRefreshes;
-            if (m_frameTimer->interval() != kPausedQuickMs)
-                m_frameTimer->start(kPausedQuickMs);
-        }
-        if (m_pausedRefreshes <= 0) {
-            if (m_frameTimer->interval() != kPausedSlowMs)
-                m_frameTimer->start(kPausedSlowMs);
-            return;
-        }
-        --m_pausedRefreshes;
-    }
-    Player_ShowVideoFrame(m_player);
+    m_session->refreshFrame();
 }
 
 void PlayerWidget::OnBtnBack()
 {
-    if (!m_player || (m_playState != StatePlaying && m_playState != StatePaused))
-        return;
-    Player_Seek(m_player, qint64(PlayerRules::backTarget(quint64(qMax<qint64>(0, Player_GetPlayTime(m_player))))));
+    m_session->back();
 }
 
 void PlayerWidget::OnBtnFast()
 {
-    if (!m_player || (m_playState != StatePlaying && m_playState != StatePaused))
-        return;
-    const quint64 p = quint64(qMax<qint64>(0, Player_GetPlayTime(m_player)));
-    const quint64 d = quint64(qMax<qint64>(0, Player_GetDuration(m_player)));
-    Player_Seek(m_player, qint64(PlayerRules::fastTarget(p, d)));
+    m_session->fast();
 }
 
 void PlayerWidget::ProgressValueChange(double x)
 {
-    if (!m_player)
-        return;
-    const quint64 d = quint64(qMax<qint64>(0, Player_GetDuration(m_player)));
-    if (d == 0)
-        return;
-    Player_Seek(m_player, qint64(PlayerRules::sliderTarget(x, d)));
+    m_session->seekToFraction(x);
 }
 
 void PlayerWidget::VolumeValueChange(double x)
 {
-    m_volume = qBound(0, int(x * 100), 100);
-    if (!ui->m_playBtnWidget->IsMute())
-        Player_SetAudioVolume(m_player, m_volume);
+    const int volume = qBound(0, int(x * 100), 100);
+    m_session->setVolume(volume);
 }
 
 void PlayerWidget::OnBtnVolume(bool flag)
 {
-    if (!m_player)
-        return;
-    m_muted = flag;
-    if (m_muted) {
-        Player_SetAudioVolume(m_player, 0);
-        ui->m_playBtnWidget->setVolume(0);
-    } else {
-        Player_SetAudioVolume(m_player, m_volume);
-        ui->m_playBtnWidget->setVolume(m_volume);
-    }
+    m_session->setMuted(flag);
+    ui->m_playBtnWidget->setVolume(flag ? 0 : m_session->volume());
 }
 
 // ------------------------------------------------------------------ list, files, snapshots
@@ -450,13 +368,11 @@ void PlayerWidget::OnBtnPreVideo()
 void PlayerWidget::DeleteVideo()
 {
     OnBtnStop();
-    if (m_player)
-        Player_Close(m_player);
-    // A file that had just ended (no stop was needed) leaves the window idle too.
-    if (m_progressTimer->isActive() || m_frameTimer->isActive()) {
-        m_playState = StateStopped;
+    // A file that had just ended or was paused (no stop was needed) leaves the window idle too.
+    const bool wasActive = m_session->isActive();
+    m_session->close();
+    if (wasActive)
         ResetPlayback(true);
-    }
 }
 
 void PlayerWidget::OnBtnOpenFile()
@@ -472,39 +388,45 @@ void PlayerWidget::OnBtnOpenFile()
 
 void PlayerWidget::OnBtnSnapshoot()
 {
-    if (!m_player || !Player_HasVideo(m_player)
-        || (m_playState != StatePlaying && m_playState != StatePaused))
+    if (!m_session->hasVideo() || !m_session->isActive())
         return;
-    const int info = Info_Create(3);
-    const QByteArray utf8 = m_currentFile.toUtf8();
-    Info_Open(info, utf8.constData());
-    const unsigned char* buffer = Info_GetVideoImage(info, Player_GetPlayTime(m_player), 0, 0, 0);
-    if (buffer) {
-        const QImage picture = EnginePicture::fromBuffer(buffer, Info_GetVideoWidth(info), Info_GetVideoHeight(info));
-        if (!picture.isNull()) {
-            Preferences* prefs = Preferences::Instance();
-            const QString format = prefs->GetUserPreferences(KEY_IMAGE_FORMAT).toString();
-            const QString folder = prefs->GetUserPreferences(KEY_SNAPSHOT_PATH).toString();
-            const QString name = PlayerRules::snapshotFileName(QDateTime::currentDateTime(), format);
-            if (!QDir(folder).exists())
-                QDir().mkpath(folder);
-            const QString path = folder + QDir::separator() + name;
-            const QByteArray formatName = format.toUtf8();
-            if (!picture.save(path, formatName.constData()))
-                qDebug() << "snapshot not saved:" << path;
-        }
+    Preferences* prefs = Preferences::Instance();
+    m_session->takeSnapshot(prefs->GetUserPreferences(KEY_SNAPSHOT_PATH).toString(),
+                            prefs->GetUserPreferences(KEY_IMAGE_FORMAT).toString());
+}
+
+void PlayerWidget::SnapshotSaved(const QString& path)
+{
+    QImageDialog* toast = QImageDialog::GetSingle(this);
+    toast->setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    toast->SetImageBackgroud(AppPaths::resource(QStringLiteral("/image/bg_message_size_small.png")));
+    toast->setLabMessage(tr("<body><span style='color: rgb(36, 134, 147)'>The snapshot has been saved to %1</span></body>")
+                             .arg(QDir::toNativeSeparators(path).toHtmlEscaped()));
+    toast->setIconImage(AppPaths::resource(QStringLiteral("/image/ico_right.png")));
+    toast->show();
+    const QRect area = geometry();
+    toast->move(area.right() - toast->width() - 20, area.top() + 40);
+    toast->setTranslucentStart();
+}
+
+void PlayerWidget::SnapshotFailed(const QString& message)
+{
+    if (!m_snapshotMessage) {
+        m_snapshotMessage = new QMessageDlg(this);
+        m_snapshotMessage->setModal(false);
     }
-    Info_Close(info);
-    Info_Release(info);
+    m_snapshotMessage->SetMessageStyle(MSG_STYLE_ICON | MSG_ICON_ERROR);
+    m_snapshotMessage->SetMessage(message);
+    m_snapshotMessage->show();
+    m_snapshotMessage->raise();
 }
 
 // ------------------------------------------------------------------ window
 
 void PlayerWidget::ResizeWIndow()
 {
-    if (!m_player)
-        return;
-    const QRect g = PlayerRules::videoWindowGeometry(Player_GetVideoWidth(m_player), Player_GetVideoHeight(m_player),
+    const QSize video = m_session->videoSize();
+    const QRect g = PlayerRules::videoWindowGeometry(video.width(), video.height(),
                                                      ui->m_playListWidget->width(), desktopGeometry().width(),
                                                      availableGeometry().height());
     setGeometry(g);
@@ -512,15 +434,14 @@ void PlayerWidget::ResizeWIndow()
 
 void PlayerWidget::ResizeVideoWindow()
 {
-    if (!m_player)
-        return;
     const int listWidth = ui->m_playListWidget->isHidden() ? 0 : ui->m_playListWidget->width();
     // Moving a widget clears its full-screen bit, which is the pane's full-window flag.
     const bool flagged = ui->m_videoWidget->isFullScreen();
     ui->m_videoWidget->setGeometry(1, 30, width() - listWidth - 2, height() - ui->m_playBtnWidget->height() - 32);
     if (flagged && !ui->m_videoWidget->isFullScreen())
         ui->m_videoWidget->setWindowState(ui->m_videoWidget->windowState() | Qt::WindowFullScreen);
-    ui->m_videoWidget->setVideoSize(Player_GetVideoWidth(m_player), Player_GetVideoHeight(m_player));
+    const QSize video = m_session->videoSize();
+    ui->m_videoWidget->setVideoSize(video.width(), video.height());
 }
 
 void PlayerWidget::OnBtnListset()
@@ -568,9 +489,7 @@ void PlayerWidget::repondFullScreen()
 void PlayerWidget::OnBtnClose()
 {
     OnBtnStop();
-    if (m_player)
-        Player_Close(m_player);
-    m_progressTimer->stop();
+    m_session->close();
     m_frameTimer->stop();
     hide();
 }
@@ -666,7 +585,7 @@ void PlayerWidget::resizeEvent(QResizeEvent* e)
 {
     QWidget::resizeEvent(e);
     PlaceChildren();
-    if (m_player && !ui->m_videoWidget->isHidden() && !ui->m_videoWidget->isFullScreen())
+    if (!ui->m_videoWidget->isHidden() && !ui->m_videoWidget->isFullScreen())
         ResizeVideoWindow();
 }
 

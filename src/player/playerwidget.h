@@ -2,6 +2,7 @@
 #define PLAYERWIDGET_H
 
 #include "framelesschrome.h"
+#include "playbacksession.h"
 
 #include <QPixmap>
 #include <QPoint>
@@ -10,6 +11,7 @@
 #include <QWidget>
 
 
+class QMessageDlg;
 class QTimer;
 
 namespace Ui {
@@ -17,9 +19,10 @@ class PlayerWidget;
 }
 
 // The built-in player: one frameless top-level window per process, without a
-// parent. It owns the media engine's player handle and decides every change of
-// playback; the control bar and the video pane only report what the user did,
-// and the play list only decides which file is current.
+// parent. It is the view of a PlaybackSession, which holds the media engine's
+// player handle and the play state; the window turns what the user did on the
+// control bar, the video pane and the play list into the session's calls and
+// shows what the session reports.
 //
 // Made hidden by the first GetPlayer() and alive until the main window deletes
 // it at the end of the shutdown; closing it only stops playback and hides it.
@@ -27,9 +30,10 @@ class PlayerWidget : public QWidget
 {
     Q_OBJECT
 public:
-    // Playback states.
-    enum { StateNone = 0, StatePlaying = 1, StatePaused = 2, StateFinished = 3, StateStopped = 4,
-           StatePlayFailed = 5 };
+    // Playback states (the session's).
+    enum { StateNone = PlaybackSession::StateNone, StatePlaying = PlaybackSession::StatePlaying,
+           StatePaused = PlaybackSession::StatePaused, StateFinished = PlaybackSession::StateFinished,
+           StateStopped = PlaybackSession::StateStopped, StatePlayFailed = PlaybackSession::StatePlayFailed };
 
     // The process-wide player window, made (hidden, parentless) on the first call.
     static PlayerWidget* GetPlayer();
@@ -40,20 +44,26 @@ public:
     void StartPlayVideo(QString path);
 
     // The file last opened successfully; empty while none was.
-    QString currentFile() const { return m_currentFile; }
-    int playState() const { return m_playState; }
-    int playerHandle() const { return m_player; }
-    bool isMuted() const { return m_muted; }
-    int volume() const { return m_volume; }
+    // Accessors over the session.
+    QString currentFile() const { return m_session->currentFile(); }
+    int playState() const { return m_session->state(); }
+    int playerHandle() const { return m_session->handle(); }
+    bool isMuted() const { return m_session->isMuted(); }
+    int volume() const { return m_session->volume(); }
+    PlaybackSession* session() const { return m_session; }
     bool isFullWindow() const { return m_maximized; }
     int cursorState() const { return m_cursorState; }
     // The pointer's offset from the window's top-left at the last press, and
     // whether a left press is held (the window's drag keeps both).
     QPoint pressOffset() const { return m_drag.pressOffset(); }
     bool isPressed() const { return m_drag.isHeld(); }
-    QTimer* progressTimer() const { return m_progressTimer; }
+    // The session's poll while playing; the paused picture needs no timer (the
+    // engine sends the frame at a seek's target), so frameTimer stays idle.
+    QTimer* progressTimer() const { return m_session->progressTimer(); }
     QTimer* frameTimer() const { return m_frameTimer; }
     Ui::PlayerWidget* form() const { return ui; }
+    // The message of a snapshot that failed (null until one did).
+    QMessageDlg* snapshotMessage() const { return m_snapshotMessage; }
 
 protected slots:
     void OnBtnClose();
@@ -105,12 +115,15 @@ private:
     // Space and Escape, from whichever control had the focus.
     bool HandleKey(int key);
     void PlaceChildren();
-    void StartTimersPlaying();
-    // Pauses the engine and the timers; false (and nothing changed) when the engine refuses.
+    // Pauses the session; false (and nothing changed) when the engine refuses.
     bool PausePlayback();
+    void ShowPosition(qint64 positionUs, qint64 durationUs);
+    void PlaybackFinished();
+    void SnapshotSaved(const QString& path);
+    void SnapshotFailed(const QString& message);
 
     Ui::PlayerWidget* ui;
-    int m_playState = StateNone;
+    PlaybackSession* m_session = nullptr;
     int m_cursorState = 0;
     QRect m_normalGeometry;
     QPoint m_edgeOffset;
@@ -119,17 +132,10 @@ private:
     // Drag-to-move: the press offset and whether a left press is held.
     FramelessChrome::WindowDrag m_drag;
     bool m_maximized = false;
-    bool m_muted = false;
-    int m_volume = 50;
     int m_moveCount = 1;
-    QString m_currentFile;
-    int m_player = 0;
     QTimer* m_progressTimer = nullptr;
     QTimer* m_frameTimer = nullptr;
-    // While paused: the play time of the frame last refreshed, and how many
-    // quick refreshes are left before the timer slows down.
-    qint64 m_pausedFrameTime = -1;
-    int m_pausedRefreshes = 0;
+    QMessageDlg* m_snapshotMessage = nullptr;
 
     static PlayerWidget* s_playerWidget;
     static bool s_resizeVideo;

@@ -92,8 +92,18 @@ void PlayerVideobar::setVideoName(QString path)
     const unsigned char* image = Info_GetVideoImage(m_infoHandle, qint64(position), 1, 0, 0);
     // The item keeps a small copy: it is drawn 58 x 43, and a full-size frame
     // per listed file would hold megabytes for nothing.
-    m_videoImage = EnginePicture::fromBuffer(image, m_info.width, m_info.height)
-                       .scaled(kThumbnailSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    // Fitted inside the frame at the video's aspect, with black bars, never stretched.
+    const QImage picture = EnginePicture::fromBuffer(image, m_info.width, m_info.height);
+    m_videoImage = QImage();
+    if (!picture.isNull()) {
+        m_videoImage = QImage(kThumbnailSize, QImage::Format_RGB32);
+        m_videoImage.fill(Qt::black);
+        QPainter painter(&m_videoImage);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(PlayerRules::fitVideo(picture.width(), picture.height(), kThumbnailSize.width(),
+                                                kThumbnailSize.height()),
+                          picture);
+    }
     ui->m_labTime->setText(MediaClock::durationText(quint64(qMax<qint64>(0, m_info.duration))));
     ui->m_labName->setTextEx(m_info.fileName);
     Info_Close(m_infoHandle);

@@ -2,9 +2,14 @@
 
 #include "playerrules.h"
 
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QMutexLocker>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions_2_0>
+#include <QOpenGLWindow>
+#include <QResizeEvent>
 #include <QSurfaceFormat>
 
 #include <vector>
@@ -128,6 +133,60 @@ unsigned int buildProgram(unsigned int* vertexShader, unsigned int* fragmentShad
     return 0;
 }
 
+// The picture's native window: draws through the view, and hands mouse and
+// key events to the widget that would have had them without it.
+class QVideoSurface : public QOpenGLWindow
+{
+public:
+    explicit QVideoSurface(QVideoShowWidget* view)
+        : QOpenGLWindow(QOpenGLWindow::NoPartialUpdate)
+        , m_view(view)
+    {
+    }
+
+protected:
+    void initializeGL() override { m_view->initializeGL(); }
+    void resizeGL(int w, int h) override { m_view->resizeGL(w, h); }
+    void paintGL() override { m_view->paintGL(); }
+
+    void mousePressEvent(QMouseEvent* e) override { forwardMouse(e); }
+    void mouseReleaseEvent(QMouseEvent* e) override { forwardMouse(e); }
+    void mouseDoubleClickEvent(QMouseEvent* e) override { forwardMouse(e); }
+    void mouseMoveEvent(QMouseEvent* e) override { forwardMouse(e); }
+    void keyPressEvent(QKeyEvent* e) override { forwardKey(e); }
+    void keyReleaseEvent(QKeyEvent* e) override { forwardKey(e); }
+
+private:
+    QWidget* target() const
+    {
+        QWidget* w = m_view;
+        while (w && w->testAttribute(Qt::WA_TransparentForMouseEvents) && w->parentWidget())
+            w = w->parentWidget();
+        return w;
+    }
+    void forwardMouse(QMouseEvent* e)
+    {
+        QWidget* to = target();
+        if (!to)
+            return;
+        QMouseEvent copy(e->type(), to->mapFromGlobal(e->globalPos()), e->windowPos(), e->screenPos(), e->button(),
+                         e->buttons(), e->modifiers(), e->source());
+        QCoreApplication::sendEvent(to, &copy);
+        e->setAccepted(copy.isAccepted());
+    }
+    void forwardKey(QKeyEvent* e)
+    {
+        QWidget* to = target();
+        if (!to)
+            return;
+        QKeyEvent copy(e->type(), e->key(), e->modifiers(), e->text(), e->isAutoRepeat(), ushort(e->count()));
+        QCoreApplication::sendEvent(to, &copy);
+        e->setAccepted(copy.isAccepted());
+    }
+
+    QVideoShowWidget* m_view;
+};
+
 // One copied frame waiting for the GUI thread. Frames are recycled: their
 // buffers keep their capacity, so steady playback allocates nothing.
 struct QVideoShowWidget::Frame {
@@ -139,24 +198,47 @@ struct QVideoShowWidget::Frame {
     uint height = 0;
 };
 
-QVideoShowWidget::QVideoShowWidget(QWidget* parent)
-    : QOpenGLWidget(parent)
+namespace {
+
+// Whether the platform can make an OpenGL context at all (not so on the
+// offscreen and minimal platforms): without one the view has no picture
+// window and shows nothing.
+bool openGLAvailable()
 {
-    // Immediate-mode quads and a GLSL 1.10 program: a legacy context.
-    QSurfaceFormat fmt = format();
-    fmt.setRenderableType(QSurfaceFormat::OpenGL);
-    fmt.setProfile(QSurfaceFormat::CompatibilityProfile);
-    fmt.setVersion(2, 0);
-    setFormat(fmt);
+    static const bool available = [] {
+        QOpenGLContext probe;
+        return probe.create();
+    }();
+    return available;
+}
+
+} // namespace
+
+QVideoShowWidget::QVideoShowWidget(QWidget* parent)
+    : QWidget(parent)
+{
     setMouseTracking(true);
     connect(this, &QVideoShowWidget::updateImage, this, &QVideoShowWidget::OnUpdateImage);
     connect(this, &QVideoShowWidget::updateYUVImage, this, &QVideoShowWidget::OnUpdateYUVImage);
     connect(this, &QVideoShowWidget::frameWaiting, this, &QVideoShowWidget::takeWaitingFrame);
+    if (!openGLAvailable())
+        return;
+    m_surface = new QVideoSurface(this);
+    // Immediate-mode quads and a GLSL 1.10 program: a legacy context.
+    QSurfaceFormat fmt = m_surface->format();
+    fmt.setRenderableType(QSurfaceFormat::OpenGL);
+    fmt.setProfile(QSurfaceFormat::CompatibilityProfile);
+    fmt.setVersion(2, 0);
+    m_surface->setFormat(fmt);
+    m_container = QWidget::createWindowContainer(m_surface, this);
+    m_container->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_container->setFocusPolicy(Qt::NoFocus);
+    m_container->setGeometry(rect());
 }
 
 QVideoShowWidget::~QVideoShowWidget()
 {
-    if (isValid()) {
+    if (isValid() && m_surface->isExposed()) {
         makeCurrent();
         if (QOpenGLFunctions_2_0* f = gl()) {
             if (m_program)
@@ -179,16 +261,53 @@ QOpenGLFunctions_2_0* QVideoShowWidget::gl()
     return currentFunctions();
 }
 
+bool QVideoShowWidget::isValid() const
+{
+    return m_surface && m_surface->isValid();
+}
+
+QImage QVideoShowWidget::grabFramebuffer()
+{
+    if (!isValid())
+        return QImage();
+    // The window's buffer is swapped away after each paint: draw once more, then read.
+    m_surface->makeCurrent();
+    paintGL();
+    return m_surface->grabFramebuffer();
+}
+
+QWindow* QVideoShowWidget::surface() const
+{
+    return m_surface;
+}
+
+void QVideoShowWidget::makeCurrent()
+{
+    m_surface->makeCurrent();
+}
+
+void QVideoShowWidget::doneCurrent()
+{
+    m_surface->doneCurrent();
+}
+
+void QVideoShowWidget::resizeEvent(QResizeEvent* e)
+{
+    QWidget::resizeEvent(e);
+    if (m_container)
+        m_container->setGeometry(rect());
+}
+
 void QVideoShowWidget::showEvent(QShowEvent* e)
 {
     m_visible.store(true);
-    QOpenGLWidget::showEvent(e);
+    QWidget::showEvent(e);
 }
 
 void QVideoShowWidget::hideEvent(QHideEvent* e)
 {
     m_visible.store(false);
-    QOpenGLWidget::hideEvent(e);
+    QWidget::hideEvent(e);
 }
 
 std::unique_ptr<QVideoShowWidget::Frame> QVideoShowWidget::spareFrame()
@@ -286,7 +405,8 @@ void QVideoShowWidget::clearPicture()
     m_frameWidth = m_frameHeight = 0;
     m_textureWidth = m_textureHeight = 0;
     m_lastKind = KindNone;
-    update();
+    if (m_surface)
+        m_surface->update();
 }
 
 void QVideoShowWidget::OnUpdateImage(unsigned char* data, uint width, uint height, uint stride)
@@ -321,7 +441,8 @@ void QVideoShowWidget::finishUpload(Kind kind, uint width, uint height, const Al
     m_texS = float(width) / float(m_textureWidth);
     m_texT = float(height) / float(m_textureHeight);
     ++m_uploaded;
-    update();
+    if (m_surface)
+        m_surface->update();
 }
 
 void QVideoShowWidget::uploadPacked(const unsigned char* data, uint width, uint height, uint stride)
@@ -421,6 +542,10 @@ void QVideoShowWidget::paintGL()
         return;
     f->glClearColor(0, 0, 0, 0);
     f->glClear(GL_COLOR_BUFFER_BIT);
+    if (m_frameWidth && m_frameHeight && m_lastPainted != m_uploaded) {
+        m_lastPainted = m_uploaded;
+        ++m_presented;
+    }
     if (m_frameWidth && m_frameHeight) {
         if (m_lastKind == KindPacked && m_texture) {
             // The fixed pipeline on unit 0: no program, whatever drew last.

@@ -1,14 +1,17 @@
 #ifndef QVIDEOSHOWWIDGET_H
 #define QVIDEOSHOWWIDGET_H
 
+#include <QImage>
 #include <QMutex>
-#include <QOpenGLWidget>
+#include <QWidget>
 
 #include <atomic>
 #include <memory>
 #include <vector>
 
 class QOpenGLFunctions_2_0;
+class QVideoSurface;
+class QWindow;
 
 // Builds one shader of the type from its source; 0 when it does not compile.
 unsigned int buildShader(const char* source, unsigned int shaderType);
@@ -16,7 +19,12 @@ unsigned int buildShader(const char* source, unsigned int shaderType);
 // are then left alone). Needs a current context.
 unsigned int buildProgram(unsigned int* vertexShader, unsigned int* fragmentShader);
 
-// The OpenGL view of the player's pane. Packed frames (32-bit B, G, R, X)
+// The OpenGL view of the player's pane, drawn straight to a native window of
+// its own (a QOpenGLWindow in a window container filling the view), as a
+// stand-alone player draws to its window: a frame costs one pass over the
+// picture and the swap of the picture's own window, never a pass over an
+// offscreen buffer and a composition of the whole player window. Mouse and key
+// events on the picture go on to the view's parent (the pane). Packed frames (32-bit B, G, R, X)
 // become one BGRA texture on a quad; planar YUV 4:2:0 frames become three
 // luminance textures converted by a small BT.601 program. Each kind keeps its
 // own textures and allocated size, and the drawing state is set for the kind
@@ -26,7 +34,7 @@ unsigned int buildProgram(unsigned int* vertexShader, unsigned int* fragmentShad
 // the frame into a one-frame mailbox (a newer frame replaces one the GUI thread
 // has not taken yet) and wake the GUI thread, which uploads and paints. All
 // OpenGL work runs on the GUI thread with the view's context current.
-class QVideoShowWidget : public QOpenGLWidget
+class QVideoShowWidget : public QWidget
 {
     Q_OBJECT
 public:
@@ -36,6 +44,13 @@ public:
     // Engine thread: copy the frame and hand it over. Null data clears the view.
     void showImage(unsigned char* data, uint width, uint height, uint stride);
     void showYUVImage(unsigned char** planes, uint width, uint height, uint* strides);
+
+    // Whether the picture's window has its OpenGL context (it can draw).
+    bool isValid() const;
+    // What the picture's window shows (null before it can draw).
+    QImage grabFramebuffer();
+    // The picture's native window.
+    QWindow* surface() const;
 
     // Whether frames are wanted: follows the view's visibility; readable from any thread.
     bool wantsFrames() const { return m_visible.load(); }
@@ -51,6 +66,9 @@ public:
     // Frames replaced in the mailbox before the GUI thread took them.
     int droppedFrames() const { return m_dropped.load(); }
     int uploadedFrames() const { return m_uploaded; }
+    // Frames drawn to the view at least once (an upload painted over before
+    // it was drawn does not count).
+    int presentedFrames() const { return m_presented; }
 
 signals:
     // A sender that owns heap copies may hand them over through these; the
@@ -68,11 +86,13 @@ public slots:
                           uint width, uint height, uint* stride);
 
 protected:
-    void initializeGL() override;
-    void resizeGL(int w, int h) override;
-    void paintGL() override;
+    // Called by the picture's window with its context current.
+    void initializeGL();
+    void resizeGL(int w, int h);
+    void paintGL();
     void showEvent(QShowEvent* e) override;
     void hideEvent(QHideEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
 
 private slots:
     void takeWaitingFrame();
@@ -87,6 +107,11 @@ private:
                       uint height, const uint* strides);
     void clearPicture();
     QOpenGLFunctions_2_0* gl();
+    void makeCurrent();
+    void doneCurrent();
+    friend class QVideoSurface;
+    QVideoSurface* m_surface = nullptr;
+    QWidget* m_container = nullptr;
 
     enum Kind { KindNone = 0, KindPacked = 1, KindPlanar = 2 };
 
@@ -121,6 +146,8 @@ private:
     void finishUpload(Kind kind, uint width, uint height, const Allocation& textures);
     Kind m_lastKind = KindNone;
     int m_uploaded = 0;
+    int m_presented = 0;
+    int m_lastPainted = 0;
 
     QMutex m_mailboxLock;
     std::unique_ptr<Frame> m_mailbox;

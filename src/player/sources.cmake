@@ -1,5 +1,6 @@
 list(APPEND REELKIT_CORE_SOURCES
   ${SRC_DIR}/playerrules.cpp
+  ${SRC_DIR}/playbacksession.cpp
 )
 list(APPEND REELKIT_UI_SOURCES
   ${SRC_DIR}/qvideoshowwidget.cpp

@@ -1,6 +1,8 @@
 #ifndef VIDEOIMAGEWINDOW_H
 #define VIDEOIMAGEWINDOW_H
 
+#include "playbacksession.h"
+
 #include <QPoint>
 #include <QWidget>
 
@@ -11,12 +13,12 @@ namespace Ui {
 class VideoImageWindow;
 }
 
-// The black video pane of the player window. It receives the engine's frames
-// through its static callback, keeps the OpenGL view at the video's aspect
+// The black video pane of the player window, a view of the PlaybackSession:
+// it is the session's frame sink (or the engine's, through its static callback), keeps the OpenGL view at the video's aspect
 // ratio inside itself, turns a click into play/pause and a double click into
 // the full-window toggle. Its own full-screen flag (the window-state bit; the
 // pane stays a child) says whether the player is in full window.
-class VideoImageWindow : public QWidget
+class VideoImageWindow : public QWidget, public VideoFrameSink
 {
     Q_OBJECT
 public:
@@ -27,6 +29,8 @@ public:
     static int VideoFrameLoops(void* user, void* frame);
     // Hands one engine frame to the view; 1 for the two known formats, else 0.
     int DrawVideoFrame(void* frame);
+    // The session's frames (engine thread): DrawVideoFrame.
+    int takeFrame(void* frame) override { return DrawVideoFrame(frame); }
 
     // Fits the view to a video of that size (sizes below 1 are ignored).
     void setVideoSize(int width, int height);

@@ -1,0 +1,371 @@
+#include "playbacksession.h"
+
+#include "MediaCore.h"
+#include "playerrules.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QPointer>
+#include <QThread>
+#include <QTimer>
+
+namespace {
+
+const int kProgressMs = 500;
+// The snapshot thread ends its one save at most this long after the session goes.
+const int kSnapshotStopMs = 5000;
+
+quint64 unsignedTime(qint64 us)
+{
+    return quint64(qMax<qint64>(0, us));
+}
+
+int clampByte(int v)
+{
+    return v < 0 ? 0 : (v > 255 ? 255 : v);
+}
+
+} // namespace
+
+PlaybackSession::PlaybackSession(QObject* parent)
+    : QObject(parent)
+{
+    m_player = Player_Create(27);
+    Player_SetAudioVolume(m_player, m_volume);
+    m_progressTimer = new QTimer(this);
+    m_progressTimer->setInterval(kProgressMs);
+    connect(m_progressTimer, &QTimer::timeout, this, &PlaybackSession::poll);
+}
+
+PlaybackSession::~PlaybackSession()
+{
+    m_progressTimer->stop();
+    if (m_player) {
+        // No frame reaches the sink once these have returned.
+        Player_Close(m_player);
+        Player_Release(m_player);
+        m_player = 0;
+    }
+    if (m_snapshotThread) {
+        m_snapshotThread->quit();
+        m_snapshotThread->wait(kSnapshotStopMs);
+        delete m_snapshotWriter;
+        delete m_snapshotThread;
+    }
+}
+
+int PlaybackSession::frameCallback(void* user, void* frame)
+{
+    auto* sink = static_cast<VideoFrameSink*>(user);
+    return sink ? sink->takeFrame(frame) : 0;
+}
+
+void PlaybackSession::setFrameSink(VideoFrameSink* sink)
+{
+    m_sink = sink;
+    Player_SetVideoFrameHandle(m_player, sink ? &PlaybackSession::frameCallback : nullptr, sink);
+}
+
+void PlaybackSession::setState(State state)
+{
+    if (m_state == state)
+        return;
+    m_state = state;
+    emit stateChanged(int(state));
+}
+
+bool PlaybackSession::open(const QString& path)
+{
+    if (!m_player)
+        return false;
+    if (!Player_IsCompleted(m_player))
+        Player_Stop(m_player);
+    m_progressTimer->stop();
+    const QByteArray utf8 = path.toUtf8();
+    if (!Player_Open(m_player, utf8.constData())) {
+        setState(StateStopped);
+        return false;
+    }
+    m_currentFile = path;
+    setFrameSink(m_sink);
+    Player_EnableVideoCropBorder(m_player, 0);
+    return true;
+}
+
+bool PlaybackSession::play()
+{
+    if (!m_player)
+        return false;
+    if (!Player_Play(m_player)) {
+        m_progressTimer->stop();
+        setState(StatePlayFailed);
+        return false;
+    }
+    applyVolume();
+    setState(StatePlaying);
+    m_progressTimer->start();
+    return true;
+}
+
+bool PlaybackSession::pause()
+{
+    if (!m_player || !Player_Pause(m_player))
+        return false;
+    m_progressTimer->stop();
+    setState(StatePaused);
+    // Where the picture stopped.
+    emit positionChanged(position(), duration());
+    return true;
+}
+
+bool PlaybackSession::stop()
+{
+    if (!m_player)
+        return false;
+    if ((!hasVideo() && !hasAudio()) || isCompleted())
+        return false;
+    if (!Player_Stop(m_player))
+        return false;
+    m_progressTimer->stop();
+    setState(StateStopped);
+    return true;
+}
+
+void PlaybackSession::close()
+{
+    m_progressTimer->stop();
+    if (m_player)
+        Player_Close(m_player);
+    if (isActive())
+        setState(StateStopped);
+}
+
+QString PlaybackSession::stepInList(const QStringList& list, const QString& current, int step)
+{
+    if (list.isEmpty())
+        return QString();
+    const int at = list.indexOf(current);
+    if (at < 0)
+        return list.first();
+    const int n = list.size();
+    return list.at(((at + step) % n + n) % n);
+}
+
+bool PlaybackSession::next(const QStringList& list)
+{
+    const QString path = stepInList(list, m_currentFile, 1);
+    return !path.isEmpty() && open(path) && play();
+}
+
+bool PlaybackSession::previous(const QStringList& list)
+{
+    const QString path = stepInList(list, m_currentFile, -1);
+    return !path.isEmpty() && open(path) && play();
+}
+
+bool PlaybackSession::seek(qint64 timeUs)
+{
+    if (!m_player || !isActive())
+        return false;
+    if (!Player_Seek(m_player, timeUs))
+        return false;
+    // The engine reports the target at once: the label follows every seek.
+    emit positionChanged(position(), duration());
+    return true;
+}
+
+bool PlaybackSession::back()
+{
+    if (!isActive())
+        return false;
+    return seek(qint64(PlayerRules::backTarget(unsignedTime(position()))));
+}
+
+bool PlaybackSession::fast()
+{
+    if (!isActive())
+        return false;
+    const quint64 d = unsignedTime(duration());
+    // Without a known duration there is nowhere to go.
+    if (d < 1000)
+        return false;
+    return seek(qint64(PlayerRules::fastTarget(unsignedTime(position()), d)));
+}
+
+bool PlaybackSession::seekToFraction(double fraction)
+{
+    const quint64 d = unsignedTime(duration());
+    if (d == 0)
+        return false;
+    return seek(qint64(PlayerRules::sliderTarget(fraction, d)));
+}
+
+qint64 PlaybackSession::position() const
+{
+    return m_player ? qMax<qint64>(0, Player_GetPlayTime(m_player)) : 0;
+}
+
+qint64 PlaybackSession::duration() const
+{
+    return m_player ? qMax<qint64>(0, Player_GetDuration(m_player)) : 0;
+}
+
+bool PlaybackSession::hasVideo() const
+{
+    return m_player && Player_HasVideo(m_player);
+}
+
+bool PlaybackSession::hasAudio() const
+{
+    return m_player && Player_HasAudio(m_player);
+}
+
+bool PlaybackSession::isCompleted() const
+{
+    return m_player && Player_IsCompleted(m_player);
+}
+
+QSize PlaybackSession::videoSize() const
+{
+    if (!m_player)
+        return QSize();
+    return QSize(Player_GetVideoWidth(m_player), Player_GetVideoHeight(m_player));
+}
+
+void PlaybackSession::applyVolume()
+{
+    if (m_player)
+        Player_SetAudioVolume(m_player, m_muted ? 0 : m_volume);
+}
+
+void PlaybackSession::setVolume(int volume)
+{
+    m_volume = qBound(0, volume, 100);
+    applyVolume();
+}
+
+void PlaybackSession::setMuted(bool muted)
+{
+    m_muted = muted;
+    applyVolume();
+}
+
+int PlaybackSession::refreshFrame()
+{
+    return m_player ? Player_ShowVideoFrame(m_player) : 0;
+}
+
+void PlaybackSession::poll()
+{
+    if (!m_player)
+        return;
+    if (Player_IsCompleted(m_player)) {
+        m_progressTimer->stop();
+        setState(StateFinished);
+        emit finished();
+        return;
+    }
+    emit positionChanged(position(), duration());
+}
+
+// ------------------------------------------------------------------ snapshots
+
+QImage PlaybackSession::frameImage(void* frame)
+{
+    const int format = Frame_GetVideoFormat(frame);
+    const int w = Frame_GetVideoWidth(frame);
+    const int h = Frame_GetVideoHeight(frame);
+    if (w <= 0 || h <= 0)
+        return QImage();
+    if (format == MEDIACORE_FORMAT_BGRX) {
+        const QImage view(Frame_GetVideoData0(frame), w, h, Frame_GetVideoStride0(frame), QImage::Format_RGB32);
+        return view.copy();
+    }
+    if (format != MEDIACORE_FORMAT_YUV420P)
+        return QImage();
+    QImage image(w, h, QImage::Format_RGB32);
+    if (image.isNull())
+        return image;
+    const unsigned char* y0 = Frame_GetVideoData0(frame);
+    const unsigned char* u0 = Frame_GetVideoData1(frame);
+    const unsigned char* v0 = Frame_GetVideoData2(frame);
+    const int s0 = Frame_GetVideoStride0(frame), s1 = Frame_GetVideoStride1(frame), s2 = Frame_GetVideoStride2(frame);
+    if (!y0 || !u0 || !v0)
+        return QImage();
+    // BT.601, limited range, in 16.16 fixed point (as the view's shader does).
+    for (int row = 0; row < h; ++row) {
+        const unsigned char* yr = y0 + row * s0;
+        const unsigned char* ur = u0 + (row / 2) * s1;
+        const unsigned char* vr = v0 + (row / 2) * s2;
+        auto* out = reinterpret_cast<QRgb*>(image.scanLine(row));
+        for (int x = 0; x < w; ++x) {
+            const int c = 76309 * (yr[x] - 16);
+            const int d = ur[x / 2] - 128;
+            const int e = vr[x / 2] - 128;
+            const int r = clampByte((c + 104597 * e + 32768) >> 16);
+            const int g = clampByte((c - 25675 * d - 53279 * e + 32768) >> 16);
+            const int b = clampByte((c + 132201 * d + 32768) >> 16);
+            out[x] = qRgb(r, g, b);
+        }
+    }
+    return image;
+}
+
+void PlaybackSession::ensureSnapshotThread()
+{
+    if (m_snapshotThread)
+        return;
+    m_snapshotThread = new QThread;
+    m_snapshotThread->setObjectName(QStringLiteral("snapshot"));
+    m_snapshotWriter = new QObject;
+    m_snapshotWriter->moveToThread(m_snapshotThread);
+    m_snapshotThread->start();
+}
+
+bool PlaybackSession::takeSnapshot(const QString& folder, const QString& format)
+{
+    void* frame = (m_player && isActive() && hasVideo()) ? Player_RetainVideoFrame(m_player) : nullptr;
+    if (!frame) {
+        emit snapshotFailed(tr("No picture is shown, so no snapshot was taken."));
+        return false;
+    }
+    const QString path = QDir(folder).filePath(PlayerRules::snapshotFileName(QDateTime::currentDateTime(), format));
+    ensureSnapshotThread();
+    QPointer<PlaybackSession> self(this);
+    const bool queued = QMetaObject::invokeMethod(
+        m_snapshotWriter,
+        [self, frame, path, format, folder] {
+            const QImage picture = frameImage(frame);
+            Frame_Release(frame);
+            QString error;
+            if (picture.isNull()) {
+                error = tr("The picture could not be read, so no snapshot was taken.");
+            } else {
+                if (!QDir(folder).exists())
+                    QDir().mkpath(folder);
+                const QByteArray formatName = format.toUtf8();
+                if (!picture.save(path, formatName.constData()))
+                    error = tr("The snapshot could not be saved to %1.").arg(QDir::toNativeSeparators(path));
+            }
+            // Back on the session's thread, unless the session has gone.
+            if (PlaybackSession* s = self.data())
+                QMetaObject::invokeMethod(s, [s, path, error] { s->onSnapshotWritten(path, error); },
+                                          Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
+    if (!queued) {
+        Frame_Release(frame);
+        emit snapshotFailed(tr("The snapshot could not be saved to %1.").arg(QDir::toNativeSeparators(path)));
+        return false;
+    }
+    return true;
+}
+
+void PlaybackSession::onSnapshotWritten(const QString& path, const QString& error)
+{
+    if (error.isEmpty())
+        emit snapshotSaved(path);
+    else
+        emit snapshotFailed(error);
+}

@@ -1,0 +1,147 @@
+#ifndef PLAYBACKSESSION_H
+#define PLAYBACKSESSION_H
+
+#include <QImage>
+#include <QObject>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+class QThread;
+class QTimer;
+
+// Where the engine's frames go. takeFrame runs on the engine's presentation
+// thread (or on the caller's thread inside PlaybackSession::refreshFrame); the
+// frame is readable with the engine's Frame_* functions during the call only.
+// It must not call back into the session and must not wait for the thread
+// that controls it.
+class VideoFrameSink
+{
+public:
+    virtual ~VideoFrameSink() = default;
+    // 1 for a frame taken, else 0.
+    virtual int takeFrame(void* frame) = 0;
+};
+
+// One file played by the media engine: the engine's player handle, the play
+// state, position and duration, volume and mute, seeking and snapshots. It has
+// no window: a player window is its view, and frames go to a VideoFrameSink.
+//
+// Threads: made and used on one thread (the GUI thread), whose calls never wait
+// for decoding (a seek returns at once). The engine runs its own threads
+// (see MediaCore.h); a snapshot is converted and written on the session's
+// snapshot thread (a worker object on a QThread the session owns), and its
+// outcome comes back by a queued signal.
+class PlaybackSession : public QObject
+{
+    Q_OBJECT
+public:
+    // The play states, numbered as the player window has always reported them.
+    enum State { StateNone = 0, StatePlaying = 1, StatePaused = 2, StateFinished = 3, StateStopped = 4,
+                 StatePlayFailed = 5 };
+    Q_ENUM(State)
+
+    explicit PlaybackSession(QObject* parent = nullptr);
+    ~PlaybackSession() override;
+
+    int handle() const { return m_player; }
+    State state() const { return m_state; }
+    bool isActive() const { return m_state == StatePlaying || m_state == StatePaused; }
+    // The file last opened successfully; empty while none was.
+    QString currentFile() const { return m_currentFile; }
+
+    // Frames go to the sink from the next open on (null: nowhere). The sink
+    // must outlive the session or be replaced before it goes.
+    void setFrameSink(VideoFrameSink* sink);
+    VideoFrameSink* frameSink() const { return m_sink; }
+
+    // Stops what plays (unless it had completed) and opens the file; on
+    // failure the state is StateStopped. Does not play.
+    bool open(const QString& path);
+    // Plays or resumes; StatePlaying, or StatePlayFailed when the engine refuses.
+    bool play();
+    // StatePaused; false (and nothing changed) when the engine refuses.
+    bool pause();
+    // Back to the start with the file still open: StateStopped. False, and
+    // nothing changed, without a stream, after completion or on a refusal.
+    bool stop();
+    // Closes the file; a playing or paused file ends as StateStopped.
+    void close();
+    // Open and play the file after (next) or before (previous) the current one
+    // on the list, wrapping; the first one when the current file is not listed.
+    bool next(const QStringList& list);
+    bool previous(const QStringList& list);
+    // The file step places after current on list (see next/previous); empty for an empty list.
+    static QString stepInList(const QStringList& list, const QString& current, int step);
+
+    // Seeks while playing or paused; returns at once, the picture at the target
+    // follows through the sink. Emits positionChanged with the target.
+    bool seek(qint64 timeUs);
+    // Five seconds back / forward (PlayerRules); Fast does nothing while the
+    // duration is unknown.
+    bool back();
+    bool fast();
+    // The fraction (0..1) of a known duration.
+    bool seekToFraction(double fraction);
+
+    qint64 position() const;
+    qint64 duration() const;
+    bool hasVideo() const;
+    bool hasAudio() const;
+    bool isCompleted() const;
+    QSize videoSize() const;
+
+    // 0..100; kept across files. Muted plays at 0 and keeps the volume.
+    void setVolume(int volume);
+    int volume() const { return m_volume; }
+    void setMuted(bool muted);
+    bool isMuted() const { return m_muted; }
+
+    // Asks the engine to hand the current frame to the sink again (on this thread).
+    int refreshFrame();
+
+    // Saves the picture on screen into folder as format ("jpg", "png", "bmp")
+    // under PlayerRules::snapshotFileName. The picture is taken now; it is
+    // converted and written on the snapshot thread; snapshotSaved or
+    // snapshotFailed follows. False (and snapshotFailed) when there is no
+    // picture to take.
+    bool takeSnapshot(const QString& folder, const QString& format);
+    // A copy of an engine frame as an RGB32 picture (null for an unknown format).
+    static QImage frameImage(void* frame);
+
+    // The poll of a playing file (every 500 ms while playing): notices the
+    // end (StateFinished, finished()) and reports the position.
+    QTimer* progressTimer() const { return m_progressTimer; }
+
+public slots:
+    void poll();
+
+signals:
+    void stateChanged(int state);
+    // The play time and the duration (microseconds) after a poll, a pause or a seek.
+    void positionChanged(qint64 positionUs, qint64 durationUs);
+    void finished();
+    void snapshotSaved(const QString& path);
+    void snapshotFailed(const QString& message);
+
+private slots:
+    void onSnapshotWritten(const QString& path, const QString& error);
+
+private:
+    static int frameCallback(void* user, void* frame);
+    void setState(State state);
+    void applyVolume();
+    void ensureSnapshotThread();
+
+    int m_player = 0;
+    State m_state = StateNone;
+    QString m_currentFile;
+    VideoFrameSink* m_sink = nullptr;
+    int m_volume = 50;
+    bool m_muted = false;
+    QTimer* m_progressTimer = nullptr;
+    QThread* m_snapshotThread = nullptr;
+    QObject* m_snapshotWriter = nullptr;
+};
+
+#endif
