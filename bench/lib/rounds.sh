@@ -152,24 +152,20 @@ rounds_ratio() {
 }
 
 rounds_alternate() {
-  local peer="$1" peer_fn="$2" ours="$3" ours_fn="$4" round first second v1 v2 order
+  local names=("$1" "$3") fns=("$2" "$4") round i first second v1 v2
   for round in $(seq "$ROUNDS"); do
-    if rounds_peer_first "$round"; then
-      first="$peer:$peer_fn" second="$ours:$ours_fn"
-    else
-      first="$ours:$ours_fn" second="$peer:$peer_fn"
-    fi
+    if rounds_peer_first "$round"; then first=0 second=1; else first=1 second=0; fi
     rounds_settle
-    v1="$("${first#*:}")" || { echo "rounds: ${first%%:*} failed in round $round" >&2; return 1; }
+    v1="$("${fns[$first]}")" || { echo "rounds: ${names[$first]} failed in round $round" >&2; return 1; }
     rounds_settle
-    v2="$("${second#*:}")" || { echo "rounds: ${second%%:*} failed in round $round" >&2; return 1; }
-    rounds_record "${first%%:*}" "$v1" || return 1
-    rounds_record "${second%%:*}" "$v2" || return 1
-    order="${first%%:*} first"
-    echo "round $round: ${first%%:*} $v1, ${second%%:*} $v2 ($order)"
+    v2="$("${fns[$second]}")" || { echo "rounds: ${names[$second]} failed in round $round" >&2; return 1; }
+    rounds_record "${names[$first]}" "$v1" || return 1
+    rounds_record "${names[$second]}" "$v2" || return 1
+    echo "round $round: ${names[$first]} $v1, ${names[$second]} $v2 (${names[$first]} first)"
   done
-  rounds_summary "$peer"
-  rounds_summary "$ours"
+  for i in 0 1; do
+    rounds_summary "${names[$i]}"
+  done
   rounds_load after
 }
 
