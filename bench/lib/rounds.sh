@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shared rounds for the benchmark scripts: source it from a bash script.
 #
 #   source "$(dirname "$0")/lib/rounds.sh"      # (after `cd` elsewhere: bench/lib/rounds.sh)
@@ -58,6 +59,7 @@ rounds_header() {
   rounds_load before
 }
 
+# shellcheck disable=SC2120  # FILES are optional
 rounds_settle() {
   local files=("$@")
   [ "$#" -gt 0 ] || files=("${ROUNDS_FILES[@]}")
