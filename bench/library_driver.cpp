@@ -1,11 +1,12 @@
 // The program's start with a long Downloaded list: the main window is built
 // as the program builds it (the list file loaded on the way), the splash runs
-// its 5 s, then the window is shown. Prints the time from the splash closing
-// to the window answering input (a key event posted right after show() being
-// delivered); then the Downloaded tab is opened at once, and it prints the
-// longest stall of the GUI thread (a 5 ms timer's lateness) before and after
-// that, the time the rows took to fill in and be probed, and the resident
-// memory with every row made.
+// its 5 s, then the window is shown and the rows start to fill in. Prints the
+// time from the splash closing to the window answering input (a key event
+// posted right after show() being delivered); then the Downloaded tab is
+// opened at once, and it prints the time from show() until every row has its
+// information (made and probed: duration, size, picture), the longest stall
+// of the GUI thread (a 5 ms timer's lateness) before the tab opened and
+// until then, and the resident memory with every row made.
 //
 //   reelkit_bench_library <listed files> <media file>
 // The list file is written into the user data folder of $HOME first; every
@@ -156,18 +157,19 @@ int main(int argc, char* argv[])
         tab->click();
     else
         std::fprintf(stderr, "no Downloaded tab button\n");
-    // Let the rows finish filling and every probe come back.
-    while (page->isFilling())
+    // Until every row is made and every probe has come back (waitForIdle(0)
+    // only looks).
+    while (page->isFilling() || !MediaProbe::instance()->waitForIdle(0))
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    MediaProbe::instance()->waitForIdle(120000);
-    QCoreApplication::processEvents();
     const qint64 probedMs = fill.elapsed();
+    const qint64 infoMs = clock.elapsed() - splashClosedAt;
 
     std::printf("rows %d\n", page->rowCount());
     std::printf("build_ms %lld\n", static_cast<long long>(buildMs));
     std::printf("answer_ms %lld (show() itself %lld)\n", static_cast<long long>(answerMs), static_cast<long long>(showMs));
     std::printf("fill_ms %lld\n", static_cast<long long>(fillMs));
     std::printf("probed_ms %lld\n", static_cast<long long>(probedMs));
+    std::printf("info_ms %lld\n", static_cast<long long>(infoMs));
     std::printf("stall_until_tab_ms %lld\n", static_cast<long long>(stallBeforeTab));
     std::printf("stall_after_tab_ms %lld (worst at %lld ms, the splash closed at %lld, the tab opened at %lld)\n",
                 static_cast<long long>(worstStall), static_cast<long long>(worstAt),

@@ -49,7 +49,7 @@ bool AppDriver::prepare(const QString& folder, QString* error)
     if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
         return fail(QStringLiteral("xdotool is missing: run scripts/install-deps"));
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        return fail(QStringLiteral("needs an X display (run under xvfb-run)"));
+        return fail(QStringLiteral("needs an X display (run under Xvfb)"));
     const QString real = QStringLiteral(REELKIT_BINARY_DIR) + QStringLiteral("/Reelkit.app");
     if (!QFile::exists(real + "/Contents/MacOS/Reelkit"))
         return fail(QStringLiteral("no bundle at %1").arg(real));
