@@ -1,6 +1,7 @@
 #ifndef VIDEOCONVERTBAR_H
 #define VIDEOCONVERTBAR_H
 
+#include "conversionjob.h"
 #include "mediaconverterthread.h"
 
 #include <QImage>
@@ -64,11 +65,13 @@ public:
     bool probed() const { return m_probed; }
     const QImage& thumbnail() const { return m_videoImage; }
     Ui::VideoConvertBar* form() const { return ui; }
-    MediaConverterThread* converterThread() const { return m_converterThread; }
+    // The thread of the current or last conversion (the job holds it).
+    MediaConverterThread* converterThread() const { return m_job ? m_job->thread() : nullptr; }
+    // The conversion this row shows (made at the first start).
+    ConversionJob* conversionJob() const { return m_job; }
 
     // The output path for a conversion of source into the folder with the
-    // extension: "<folder>/<base>_Lumenforge.<ext>", or with "(1)", "(2)", ...
-    // after "Lumenforge" while a file of that name exists.
+    // extension (ConversionJob::outputPathFor).
     static QString outputPathFor(const QString& folder, const QString& source, const QString& extension);
 
 signals:
@@ -104,7 +107,7 @@ private:
     void applyState();
     void applyFileStatus();
     void probeDone(const MediaProbeResult& result);
-    void conversionEnded(tagConverterResult result);
+    void conversionEnded(const QString& outputPath);
     void failConversion(const QString& why);
 
     Ui::VideoConvertBar* ui;
@@ -117,9 +120,8 @@ private:
     QConvertMouseState m_mouseState = CONVERT_MOUSE_NORMAL;
     int m_convertState = 0;
     QString m_url;
-    MediaConverterThread* m_converterThread = nullptr;
+    ConversionJob* m_job = nullptr; // the conversion (progress and its end are pushed; no poll)
     QImage m_videoImage;
-    QTimer* m_updateTimer = nullptr;
     bool m_convertFinished = false;
     bool m_fileExist = true;
     bool m_statusApplied = false;
