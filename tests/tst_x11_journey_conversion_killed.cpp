@@ -39,8 +39,8 @@ void JourneyConversionKilledTest::initTestCase()
     m_clip = m_driver.downloads() + QStringLiteral("/long.mp4");
     QVERIFY(MediaFixtures::ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
                                    QStringLiteral("testsrc2=size=640x480:rate=25:duration=60"),
-                                   QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"),
-                                   QStringLiteral("ultrafast"), m_clip}));
+                                   // MPEG-4 Part 2: MKV encodes it (H.264 it would only copy, in a moment).
+                                   QStringLiteral("-c:v"), QStringLiteral("mpeg4"), m_clip}));
     const QString shortClip = m_driver.downloads() + QStringLiteral("/short.mp4");
     QVERIFY(MediaFixtures::makeVideo(shortClip, 1.0));
     m_downloaded = QStringList{m_clip, shortClip};

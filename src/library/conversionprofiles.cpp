@@ -21,7 +21,7 @@ namespace {
 //  - even picture sizes for every encoded video (H.264 and MPEG-1/2 need
 //    them; the sample aspect ratio is kept, so the shape is kept);
 //  - sound down-mixed to stereo for encoders that take at most two channels
-//    (WMA, MP3, MP2) and sample rates the encoder takes (ffmpeg resamples
+//    (WMA, MP3, MP2; Opus without a channel mapping) and sample rates the encoder takes (ffmpeg resamples
 //    to an encoder's own list; FLV and SWF carry MP3 at 44.1 kHz only);
 //  - the nearest standard picture rate for MPEG-1/2 (mpg, ts, vob), which
 //    take no other;
@@ -267,8 +267,9 @@ ConversionPlan plan(const ConversionProfile& p, const ExportCallFFmpegMedia& m)
         } else {
             append(args, p.audio);
             const std::string audio = p.audio;
+            // (Opus takes more only with a channel mapping of its own.)
             const bool stereoOnly = audio.find("wmav2") != std::string::npos || audio.find("mp3lame") != std::string::npos
-                                    || audio.find("mp2") != std::string::npos;
+                                    || audio.find("mp2") != std::string::npos || audio.find("libopus") != std::string::npos;
             if (stereoOnly && m.channels > 2 && audio.find("-ac ") == std::string::npos)
                 args.insert(args.end(), {"-ac", "2"});
         }
