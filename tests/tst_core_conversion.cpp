@@ -102,6 +102,7 @@ private slots:
     void inputsThatNameOtherFiles_data();
     void inputsThatNameOtherFiles();
     void theReasonIsTheLastErrorLine();
+    void statusZeroWithoutTheStreamIsAFailure();
 
     // The job.
     void jobRunsAndReportsBySignals();
@@ -612,6 +613,23 @@ void ConversionTest::theReasonIsTheLastErrorLine()
     QVERIFY2(reason.contains(QStringLiteral("Invalid data found when processing input")), qPrintable(reason));
     QVERIFY2(!reason.contains(QStringLiteral("-progress period")), qPrintable(reason));
     QVERIFY(!reason.contains(QLatin1Char('\n')));
+}
+
+void ConversionTest::statusZeroWithoutTheStreamIsAFailure()
+{
+    // A sound track without a single sample: the program writes a header-only
+    // .mp3 ("Output file is empty, nothing was encoded") and ends with 0.
+    const QString source = work(QStringLiteral("empty-sound.mkv"));
+    QVERIFY(MediaFixtures::ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=160x120:duration=1", "-f", "lavfi", "-i",
+                                   "anullsrc=r=48000:cl=stereo:d=1", "-filter_complex", "[1:a]aselect=0[a]", "-map",
+                                   "0:v", "-map", "[a]", "-c:v", "mpeg4", "-c:a", "aac", source}));
+    QVERIFY(probe(source).hasAudio);
+    const QString out = work(QStringLiteral("out.mp3"));
+    const Outcome o = convert(source, out, codeOf("mp3"));
+    QCOMPARE(o.result, CONVERTER_RESULT_FAILED);
+    QCOMPARE(o.error, QStringLiteral("The conversion wrote no sound."));
+    QVERIFY(o.output.isEmpty());
+    QCOMPARE(files(), QStringList{QFileInfo(source).fileName()});
 }
 
 // ---------------------------------------------------------------------------
