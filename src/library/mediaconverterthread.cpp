@@ -176,24 +176,30 @@ QString examine(const QString& path, ExportCallFFmpegMedia* media)
     return QString();
 }
 
-// Whether the engine opens a written output and it holds what the target holds.
+// Whether the engine opens a written output and it holds what the target
+// holds: pictures the engine itself finds, or sound (which the engine's
+// information functions do not tell) read with the engine's demuxer.
 bool outputIsUsable(const QString& path, bool audioOnly)
 {
     const QByteArray utf8 = path.toUtf8();
     std::string demuxer;
+    bool pictures = false;
     const int h = Info_Create(0);
     if (h) {
         if (Info_Open(h, utf8.constData())) {
             const char* name = Info_GetFormatName(h);
             demuxer = name ? name : "";
+            pictures = Info_GetVideoWidth(h) > 0 && Info_GetVideoHeight(h) > 0;
         }
         Info_Close(h);
         Info_Release(h);
     }
-    ExportCallFFmpegMedia media;
-    if (demuxer.empty() || !ExportCallFFmpegProbe(utf8.toStdString(), demuxer, &media))
+    if (demuxer.empty())
         return false;
-    return audioOnly ? media.hasAudio : media.hasVideo;
+    if (!audioOnly)
+        return pictures;
+    ExportCallFFmpegMedia media;
+    return ExportCallFFmpegProbe(utf8.toStdString(), demuxer, &media) && media.hasAudio;
 }
 
 // Renames without replacing anything; false with errno when it could not.
