@@ -485,9 +485,9 @@ void ConverterTest::endings_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<int>("result");
     QTest::newRow("converts") << "good" << int(CONVERTER_RESULT_DONE);
-    QTest::newRow("text file named .mp4") << "text" << int(CONVERTER_RESULT_FAILED);
+    QTest::newRow("text file named .mp4") << "text" << int(CONVERTER_RESULT_REFUSED);
     QTest::newRow("no conversion program") << "noprogram" << int(CONVERTER_RESULT_FAILED);
-    QTest::newRow("no extension") << "noext" << int(CONVERTER_RESULT_FAILED);
+    QTest::newRow("no extension") << "noext" << int(CONVERTER_RESULT_REFUSED);
     QTest::newRow("duration unknown") << "noduration" << int(CONVERTER_RESULT_DONE);
 }
 
@@ -600,7 +600,10 @@ void ConverterTest::cancelIsBoundedAndRemovesOutput()
     thread->SetConverterParameter(m_long, out, m_longSeconds, 10);
     thread->start(QThread::InheritPriority);
     QVERIFY2(waitFor([thread] { return thread->GetConverterProgress() > 0; }, 20000), "no progress");
-    QVERIFY(QFileInfo::exists(out));
+    // It writes a hidden temporary file beside the output, never the output itself.
+    QVERIFY(!QFileInfo::exists(out));
+    QCOMPARE(leftovers().size(), 1);
+    QVERIFY(leftovers().first().startsWith(QLatin1String(".reelkit-converting-")));
     thread->PauseConverter();
     QElapsedTimer t;
     t.start();
@@ -610,6 +613,7 @@ void ConverterTest::cancelIsBoundedAndRemovesOutput()
     QCOMPARE(ConverterThreadState::GetInstance()->GetThreadState(), CONVERTER_STATE_IDLE);
     QCOMPARE(thread->GetResult(), CONVERTER_RESULT_CANCELLED);
     QVERIFY(!QFileInfo::exists(out));
+    QVERIFY(leftovers().isEmpty());
     QVERIFY(childrenOf(::getpid()).isEmpty());
 
     // Deleting a running thread stops it the same way.

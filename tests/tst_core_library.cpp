@@ -298,10 +298,10 @@ void CoreLibraryTest::favouritesInTheCatalogue()
     const QString resources = TestEnv::freshResources();
     QFile::remove(resources + QStringLiteral("/format.xml"));
     auto entry = [](const char* icon, const char* name, const char* flag) {
-        return QStringLiteral("<i>%1</i><n>%2</n><f>%3</f>").arg(QLatin1String(icon), QLatin1String(name), QLatin1String(flag));
+        return QStringLiteral("<icon>%1</icon><name>%2</name><fav>%3</fav>").arg(QLatin1String(icon), QLatin1String(name), QLatin1String(flag));
     };
     QVERIFY(TestEnv::writeAll(resources + QStringLiteral("/format.xml"),
-                              QStringLiteral("<F><Video>%1%2</Video><Favorite><p>/image/format/mp4.png</p><n>MP4---mp4</n></Favorite></F>")
+                              QStringLiteral("<F><Video>%1%2</Video><Favorite><filepath>/image/format/mp4.png</filepath><name>MP4---mp4</name></Favorite></F>")
                                   .arg(entry("/image/format/avi.png", "AVI---avi", "false"),
                                        entry("/image/format/mp4.png", "MP4---mp4", "true"))
                                   .toUtf8()));
@@ -344,7 +344,7 @@ void CoreLibraryTest::favouritesInTheCatalogue()
     QCOMPARE(texts(user, QStringLiteral("Video")).at(5), QStringLiteral("false"));
     QCOMPARE(texts(user, QStringLiteral("Favorite")), (QStringList{"/image/format/avi.png", "AVI---avi"}));
     // The shipped catalogue is never written.
-    QVERIFY(TestEnv::readAll(resources + QStringLiteral("/format.xml")).contains("<f>false</f>"));
+    QVERIFY(TestEnv::readAll(resources + QStringLiteral("/format.xml")).contains("<fav>false</fav>"));
 }
 
 REELKIT_TEST_MAIN_CORE(CoreLibraryTest)

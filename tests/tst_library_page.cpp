@@ -324,8 +324,9 @@ void TestLibraryPage::menuEnabling()
     if (busy) {
         converting.reset(new VideoConvertBar);
         converting->setVideoPath(m_long);
-        converting->StartToConvertVideo(QStringLiteral("mkv"));
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(converting->outputPath()).size() > 0, 20000);
+        // H.264 into AVI is encoded (into MKV it would only be copied, in a moment).
+        converting->StartToConvertVideo(QStringLiteral("avi"));
+        QTRY_VERIFY_WITH_TIMEOUT(converting->conversionJob()->progress() > 0, 20000);
         converting->OnPauseConvert();
         QCOMPARE(ConverterThreadState::GetInstance()->GetThreadState(), CONVERTER_STATE_PAUSED);
     }

@@ -86,9 +86,10 @@ void TestLibraryRow::initTestCase()
 {
     QVERIFY(m_media.make());
     m_long = m_media.filePath(QStringLiteral("long.mkv"));
+    // Codecs no target carries as they are, so that every conversion encodes.
     QVERIFY(MediaFixtures::ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=640x480:rate=25", "-f", "lavfi", "-i",
-                                   "sine=frequency=440", "-t", "30", "-c:v", "libx264", "-preset", "ultrafast",
-                                   "-c:a", "aac", "-shortest", m_long}));
+                                   "sine=frequency=440", "-t", "30", "-c:v", "mpeg4", "-q:v", "5",
+                                   "-c:a", "libmp3lame", "-shortest", m_long}));
 }
 
 void TestLibraryRow::init()
@@ -133,7 +134,7 @@ void TestLibraryRow::keys()
     QCOMPARE(t.extension, extension);
     QCOMPARE(t.code, code);
     QCOMPARE(t.known, known);
-    QCOMPARE(conversionKeys().size(), 32);
+    QCOMPARE(conversionKeys().size(), 38);
 }
 
 void TestLibraryRow::outputNames_data()
@@ -217,7 +218,7 @@ void TestLibraryRow::statesWithExactlyOneHandOver()
     QVERIFY(!row->form()->m_btnConvert->isVisibleTo(row.get()));
     QVERIFY(!row->form()->m_btnEdit->isEnabled());
 
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(row->outputPath()).size() > 0, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(row->conversionJob()->progress() > 0, 20000);
     row->OnPauseConvert();
     QCOMPARE(row->convertState(), 2);
     QCOMPARE(ConverterThreadState::GetInstance()->GetThreadState(), CONVERTER_STATE_PAUSED);
@@ -243,7 +244,7 @@ void TestLibraryRow::statesWithExactlyOneHandOver()
     // A done row converts again under the next free name.
     row->StartToConvertVideo(QStringLiteral("mp4"));
     QCOMPARE(row->outputPath(), m_out + QStringLiteral("/long_Lumenforge(1).mp4"));
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(row->outputPath()).size() > 0, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(row->conversionJob()->progress() > 0, 20000);
     row->OnCancelConvert();
     QVERIFY(!QFile::exists(row->outputPath()));
     QVERIFY(QFile::exists(m_out + QStringLiteral("/long_Lumenforge.mp4")));
@@ -287,7 +288,7 @@ void TestLibraryRow::cancelRemovesTheOutput()
     auto row = makeRow(m_long);
     QSignalSpy handed(row.get(), &VideoConvertBar::emitConvertedVideo);
     row->StartToConvertVideo(QStringLiteral("avi"));
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(row->outputPath()).size() > 0, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(row->conversionJob()->progress() > 0, 20000);
     row->OnPauseConvert();
     row->OnCancelConvert();
     QCOMPARE(row->convertState(), 0);
@@ -303,7 +304,7 @@ void TestLibraryRow::deletingAConvertingRowStopsIt()
 {
     auto row = makeRow(m_long);
     row->StartToConvertVideo(QStringLiteral("mkv"));
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(row->outputPath()).size() > 0, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(row->conversionJob()->progress() > 0, 20000);
     row.reset();
     QCOMPARE(ConverterThreadState::GetInstance()->GetThreadState(), CONVERTER_STATE_IDLE);
     QCOMPARE(outputs(m_out), QStringList());
@@ -320,7 +321,7 @@ void TestLibraryRow::convertButtonsFollowTheConverter()
     b->StartToConvertVideo(QStringLiteral("mp4"));
     QCOMPARE(b->convertState(), 0);
     QVERIFY(!b->failureText().isEmpty());
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(a->outputPath()).size() > 0, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(a->conversionJob()->progress() > 0, 20000);
     a->OnCancelConvert();
     QTRY_VERIFY(b->form()->m_btnConvert->isEnabled());
 }

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QTemporaryDir>
 
 class JourneyConversionKilledTest : public QObject
@@ -25,6 +26,18 @@ private:
     AppDriver::Window m_main;
     QString m_clip;
     QStringList m_downloaded;
+
+    // Files under the home whose names match, at any depth.
+    QStringList filesNamed(const QString& pattern) const
+    {
+        QStringList out;
+        QDirIterator it(m_driver.home(), {pattern}, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            out << it.next();
+        return out;
+    }
+    QStringList convertingFiles() const { return filesNamed(QStringLiteral(".reelkit-converting-*")); }
+    QStringList finishedOutputs() const { return filesNamed(QStringLiteral("*_Lumenforge*")); }
 };
 
 void JourneyConversionKilledTest::initTestCase()
@@ -39,8 +52,8 @@ void JourneyConversionKilledTest::initTestCase()
     m_clip = m_driver.downloads() + QStringLiteral("/long.mp4");
     QVERIFY(MediaFixtures::ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
                                    QStringLiteral("testsrc2=size=640x480:rate=25:duration=60"),
-                                   QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"),
-                                   QStringLiteral("ultrafast"), m_clip}));
+                                   // MPEG-4 Part 2: MKV encodes it (H.264 it would only copy, in a moment).
+                                   QStringLiteral("-c:v"), QStringLiteral("mpeg4"), m_clip}));
     const QString shortClip = m_driver.downloads() + QStringLiteral("/short.mp4");
     QVERIFY(MediaFixtures::makeVideo(shortClip, 1.0));
     m_downloaded = QStringList{m_clip, shortClip};
@@ -64,6 +77,8 @@ void JourneyConversionKilledTest::killedDuringConversion()
     QTest::qWait(800);
     QVERIFY2(AppDriver::convertFirstRow(&m_app, m_main, QStringLiteral("MKV")), "the format chooser did not come or go");
     QTRY_VERIFY_WITH_TIMEOUT(!AppDriver::processesMentioning(m_clip).isEmpty(), 10000);
+    // The conversion writes a temporary file, never one under the final name.
+    QTRY_VERIFY_WITH_TIMEOUT(!convertingFiles().isEmpty(), 10000);
 
     QVERIFY(AppDriver::killHard(&m_app));
     QTRY_VERIFY_WITH_TIMEOUT(AppDriver::processesMentioning(m_clip).isEmpty(), 5000);
@@ -74,6 +89,9 @@ void JourneyConversionKilledTest::killedDuringConversion()
     QVERIFY(m_driver.startAndWait(&m_app, &m_main));
     QTest::qWait(1000);
     QVERIFY(AppDriver::processesMentioning(m_driver.home()).isEmpty());
+    // What the killed run left half-written is gone, and nothing stands under a final name.
+    QCOMPARE(convertingFiles(), QStringList());
+    QCOMPARE(finishedOutputs(), QStringList());
     QCOMPARE(m_driver.listedFiles(downloadedList), m_downloaded);
     QVERIFY(m_driver.listedFiles(convertedList).isEmpty());
     QVERIFY2(AppDriver::quitThroughMenu(&m_app, m_main), "the program did not end through its menu");

@@ -111,36 +111,6 @@ std::string extensionOf(const std::string& path)
     return path.substr(dot + 1);
 }
 
-// "Duration: 00:01:02.50," in the program's description of its input.
-double parseDurationLine(const std::string& text)
-{
-    const std::size_t at = text.find("Duration: ");
-    if (at == std::string::npos)
-        return 0;
-    int h = 0, m = 0;
-    double s = 0;
-    if (std::sscanf(text.c_str() + at + 10, "%d:%d:%lf", &h, &m, &s) != 3)
-        return 0;
-    return h * 3600.0 + m * 60.0 + s;
-}
-
-// The picture rate of the first video stream the program describes (its
-// input comes first): "Video: h264 ..., 25 fps, 25 tbr".
-double parseFrameRate(const std::string& text)
-{
-    const std::size_t video = text.find("Video: ");
-    if (video == std::string::npos)
-        return 0;
-    const std::size_t eol = text.find('\n', video);
-    const std::size_t at = text.find(" fps", video);
-    if (at == std::string::npos || (eol != std::string::npos && at > eol))
-        return 0;
-    const std::size_t comma = text.rfind(", ", at);
-    if (comma == std::string::npos || comma < video)
-        return 0;
-    return std::strtod(text.c_str() + comma + 2, nullptr);
-}
-
 void closeFd(int& fd)
 {
     if (fd >= 0)
@@ -194,6 +164,21 @@ public:
 
     int GetProgress() override { return m_progress.load(); }
 
+    void SetConversionArguments(const std::string& inputFormat, const std::vector<std::string>& outputOptions) override
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_inputFormat = inputFormat;
+        m_outputOptions = outputOptions;
+        m_planned = true;
+    }
+
+    void SetProgressCallback(ExportCallFFmpegProgressFn callback, void* user) override
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_callback = callback;
+        m_callbackUser = user;
+    }
+
     std::string GetErrorText() override
     {
         std::lock_guard<std::mutex> lock(m_lock);
@@ -205,6 +190,10 @@ public:
 private:
     int fail(int result, const std::string& error);
     int runProgram(const std::vector<std::string>& args, const std::string& output, double seconds);
+    pid_t startProgram(const std::vector<std::string>& args, int* outFd, int* errFd, int* execFd, std::string* why);
+    void setProgress(int percent);
+    int endResult(pid_t pid, bool stopping, bool execFailed, int execError, const std::string& output,
+                  const std::string& messages);
 
     const std::string m_program;
 
@@ -216,6 +205,11 @@ private:
     double m_duration = 0;
     std::string m_output;
     std::string m_error;
+    bool m_planned = false;
+    std::string m_inputFormat;
+    std::vector<std::string> m_outputOptions;
+    ExportCallFFmpegProgressFn m_callback = nullptr;
+    void* m_callbackUser = nullptr;
 
     std::atomic<int> m_progress{0};
 };
@@ -232,7 +226,9 @@ int FFmpegConverter::fail(int result, const std::string& error)
 
 int FFmpegConverter::Convert(const char* utf8Source, const char* /*mode*/, const char* duration, const char* /*code*/)
 {
-    std::string output;
+    std::string output, inputFormat;
+    std::vector<std::string> options;
+    bool planned = false;
     double seconds = 0;
     {
         std::lock_guard<std::mutex> lock(m_lock);
@@ -249,6 +245,9 @@ int FFmpegConverter::Convert(const char* utf8Source, const char* /*mode*/, const
         m_running = true;
         output = m_output;
         seconds = m_duration;
+        planned = m_planned;
+        inputFormat = m_inputFormat;
+        options = m_outputOptions;
     }
     if (seconds <= 0 && duration)
         seconds = std::strtod(duration, nullptr);
@@ -261,26 +260,47 @@ int FFmpegConverter::Convert(const char* utf8Source, const char* /*mode*/, const
     struct stat st;
     if (::stat(source.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || ::access(source.c_str(), R_OK) != 0)
         return fail(EXPORT_FFMPEG_BAD_INPUT, "The source is not a readable file: " + source);
-    const std::vector<std::string> args = ExportCallFFmpegArguments(source, output);
+    if (planned && ExportCallFFmpegOpensOtherFiles(inputFormat))
+        return fail(EXPORT_FFMPEG_REFUSED_INPUT, "The source is a " + inputFormat + " file, which names other files.");
+    const std::vector<std::string> args = planned ? ExportCallFFmpegArguments(source, output, inputFormat, options)
+                                                  : ExportCallFFmpegArguments(source, output);
     if (args.empty())
         return fail(EXPORT_FFMPEG_UNKNOWN_FORMAT, "There is no conversion into \"." + extensionOf(output) + "\" files.");
     if (::lstat(output.c_str(), &st) == 0)
         return fail(EXPORT_FFMPEG_OUTPUT_EXISTS, "A file already exists at " + output);
 
     const int result = runProgram(args, output, seconds);
+    if (result == EXPORT_FFMPEG_OK && m_progress.load() != 100)
+        setProgress(100);
 
     std::lock_guard<std::mutex> lock(m_lock);
     m_running = false;
     m_stopRequested = false;
     m_paused = false;
-    if (result == EXPORT_FFMPEG_OK) {
-        m_progress = 100;
+    if (result == EXPORT_FFMPEG_OK)
         m_error.clear();
-    }
     return result;
 }
 
-int FFmpegConverter::runProgram(const std::vector<std::string>& args, const std::string& output, double seconds)
+void FFmpegConverter::setProgress(int percent)
+{
+    m_progress = percent;
+    ExportCallFFmpegProgressFn callback;
+    void* user;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        callback = m_callback;
+        user = m_callbackUser;
+    }
+    if (callback)
+        callback(user, percent);
+}
+
+// Starts the program with its output on *outFd, its messages on *errFd and
+// the exec report on *execFd. Returns the child's pid; -2 when a stop came
+// first; -1 (with *why) when it could not be started.
+pid_t FFmpegConverter::startProgram(const std::vector<std::string>& args, int* outFd, int* errFd, int* execFd,
+                                    std::string* why)
 {
     std::vector<std::string> argvStrings;
     argvStrings.reserve(args.size() + 1);
@@ -295,10 +315,10 @@ int FFmpegConverter::runProgram(const std::vector<std::string>& args, const std:
     int devNull = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     if (devNull < 0 || ::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0
         || ::pipe2(execPipe, O_CLOEXEC) != 0) {
-        const std::string why = std::strerror(errno);
+        *why = std::strerror(errno);
         for (int* fd : {&devNull, &outPipe[0], &outPipe[1], &errPipe[0], &errPipe[1], &execPipe[0], &execPipe[1]})
             closeFd(*fd);
-        return fail(EXPORT_FFMPEG_START_FAILED, "The conversion program could not be started: " + why);
+        return -1;
     }
 
     const pid_t parent = ::getpid();
@@ -365,11 +385,25 @@ int FFmpegConverter::runProgram(const std::vector<std::string>& args, const std:
         closeFd(outPipe[0]);
         closeFd(errPipe[0]);
         closeFd(execPipe[0]);
-        if (pid == -2)
-            return fail(EXPORT_FFMPEG_STOPPED, "The conversion was stopped before it started.");
-        return fail(EXPORT_FFMPEG_START_FAILED,
-                    "The conversion program could not be started: " + std::string(std::strerror(forkError)));
+        if (pid != -2)
+            *why = std::strerror(forkError);
+        return pid == -2 ? -2 : -1;
     }
+    *outFd = outPipe[0];
+    *errFd = errPipe[0];
+    *execFd = execPipe[0];
+    return pid;
+}
+
+int FFmpegConverter::runProgram(const std::vector<std::string>& args, const std::string& output, double seconds)
+{
+    int outFd = -1, errFd = -1, execFd = -1;
+    std::string why;
+    const pid_t pid = startProgram(args, &outFd, &errFd, &execFd, &why);
+    if (pid == -2)
+        return fail(EXPORT_FFMPEG_STOPPED, "The conversion was stopped before it started.");
+    if (pid < 0)
+        return fail(EXPORT_FFMPEG_START_FAILED, "The conversion program could not be started: " + why);
 
     // The exec report comes through the poll below with the two pipes: four
     // bytes when the exec failed, the end of the pipe once it succeeded.
@@ -383,9 +417,10 @@ int FFmpegConverter::runProgram(const std::vector<std::string>& args, const std:
     Clock::time_point stopSeen{};
     bool stopping = false, killed = false;
     std::string outLine, errText;
-    double frames = 0, outUs = 0, fps = 0;
+    ExportCallFFmpegProgress progress;
+    double fps = 0;
     const std::size_t kErrKeep = 8192;
-    pollfd fds[3] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}, {execPipe[0], POLLIN, 0}};
+    pollfd fds[3] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}, {execFd, POLLIN, 0}};
     while (fds[0].fd >= 0 || fds[1].fd >= 0) {
         {
             std::lock_guard<std::mutex> lock(m_lock);
@@ -430,35 +465,20 @@ int FFmpegConverter::runProgram(const std::vector<std::string>& args, const std:
                 while ((eol = outLine.find('\n')) != std::string::npos) {
                     const std::string line = outLine.substr(0, eol);
                     outLine.erase(0, eol + 1);
-                    // One block per report: frame=, ..., out_time_us=, ..., progress=.
-                    if (line.compare(0, 6, "frame=") == 0) {
-                        frames = std::strtod(line.c_str() + 6, nullptr);
-                    } else if (line.compare(0, 12, "out_time_us=") == 0) {
-                        outUs = std::strtod(line.c_str() + 12, nullptr); // "N/A" reads as 0
-                    } else if (line == "progress=end") {
-                        m_progress = 100;
-                    } else if (line.compare(0, 9, "progress=") == 0 && seconds > 0) {
-                        // What has been written, or the pictures encoded when
-                        // the encoder holds some back; 100 only at the end.
-                        double pct = outUs / (seconds * 1e6) * 100.0;
-                        if (fps > 0)
-                            pct = std::max(pct, frames / (seconds * fps) * 100.0);
-                        const int value = static_cast<int>(std::clamp(pct, 0.0, 99.0));
-                        if (value > m_progress)
-                            m_progress = value;
-                    }
+                    if (ExportCallFFmpegReadProgress(progress, line, seconds, fps))
+                        setProgress(progress.percent);
                 }
             } else {
                 errText.append(buf, static_cast<std::size_t>(got));
-                if (seconds <= 0) {
-                    seconds = parseDurationLine(errText);
-                    if (seconds < 0)
-                        seconds = 0;
-                }
+                if (seconds <= 0)
+                    seconds = ExportCallFFmpegParseDuration(errText);
                 if (fps <= 0)
-                    fps = parseFrameRate(errText);
-                if (errText.size() > 2 * kErrKeep)
-                    errText.erase(0, errText.size() - kErrKeep);
+                    fps = ExportCallFFmpegParseFrameRate(errText);
+                if (errText.size() > 2 * kErrKeep) {
+                    // Keep whole lines.
+                    const std::size_t cut = errText.find('\n', errText.size() - kErrKeep);
+                    errText.erase(0, cut == std::string::npos ? errText.size() - kErrKeep : cut + 1);
+                }
             }
         }
     }
@@ -472,7 +492,13 @@ int FFmpegConverter::runProgram(const std::vector<std::string>& args, const std:
             execFailed = true;
         closeFd(fds[2].fd);
     }
+    return endResult(pid, stopping, execFailed, execError, output, errText);
+}
 
+// Reaps the program and turns its end into the result and the reason.
+int FFmpegConverter::endResult(pid_t pid, bool stopping, bool execFailed, int execError, const std::string& output,
+                               const std::string& messages)
+{
     // Wait for the end without reaping, then forget the pid under the lock and
     // reap it, so that no signal can reach a process that has reused the number.
     siginfo_t info;
@@ -509,27 +535,12 @@ int FFmpegConverter::runProgram(const std::vector<std::string>& args, const std:
         // -n made sure the file is this run's own: nothing half-written stays
         // (unless a file appeared at the name after the check above, which
         // the program then refused to touch).
-        if (errText.find("already exists. Exiting") == std::string::npos)
+        if (messages.find("already exists. Exiting") == std::string::npos)
             ::unlink(output.c_str());
-        if (error.empty() || result == EXPORT_FFMPEG_CRASHED) {
-            // The last few lines of the program's messages say what went wrong.
-            std::size_t end = errText.find_last_not_of("\r\n ");
-            std::size_t start = end;
-            int lines = 0;
-            while (start != std::string::npos && start > 0 && lines < 3) {
-                start = errText.find_last_of('\n', start - 1);
-                if (start == std::string::npos)
-                    break;
-                ++lines;
-            }
-            const std::string tail = end == std::string::npos
-                                         ? std::string()
-                                         : errText.substr(start == std::string::npos ? 0 : start + 1,
-                                                          end - (start == std::string::npos ? 0 : start + 1) + 1);
+        if (error.empty()) {
+            error = ExportCallFFmpegFailureReason(messages);
             if (error.empty())
-                error = "The conversion failed (status " + std::to_string(result) + ")";
-            if (!tail.empty())
-                error += ": " + tail;
+                error = "The conversion program ended with status " + std::to_string(result) + ".";
         }
     }
     std::lock_guard<std::mutex> lock(m_lock);
@@ -565,27 +576,39 @@ bool ExportCallFFmpegIsAudioTarget(const std::string& extension)
     return t && t->audioOnly;
 }
 
-std::vector<std::string> ExportCallFFmpegTargets()
+std::vector<std::string> ExportCallFFmpegArguments(const std::string& utf8Source, const std::string& utf8Output)
 {
-    std::vector<std::string> out;
-    for (const Target& t : targets())
-        out.emplace_back(t.extension);
-    return out;
+    const Target* t = findTarget(extensionOf(utf8Output));
+    if (!t)
+        return {};
+    std::vector<std::string> options = {"-sn", "-dn"};
+    if (t->audioOnly)
+        options.push_back("-vn");
+    options.insert(options.end(), t->arguments.begin(), t->arguments.end());
+    return ExportCallFFmpegArguments(utf8Source, utf8Output, std::string(), options);
 }
 
-std::vector<std::string> ExportCallFFmpegArguments(const std::string& utf8Source, const std::string& utf8Output)
+std::vector<std::string> ExportCallFFmpegArguments(const std::string& utf8Source, const std::string& utf8Output,
+                                                   const std::string& inputFormat,
+                                                   const std::vector<std::string>& outputOptions)
 {
     const Target* t = findTarget(extensionOf(utf8Output));
     if (!t || utf8Source.empty())
         return {};
-    std::vector<std::string> args = {"-hide_banner", "-nostdin", "-n",
-                                     "-protocol_whitelist", "file", "-i", "file:" + utf8Source,
-                                     "-sn", "-dn"};
-    if (t->audioOnly)
-        args.push_back("-vn");
-    args.insert(args.end(), t->arguments.begin(), t->arguments.end());
+    // Messages with their level, so that a failure's reason is its last
+    // error line and never a notice.
+    std::vector<std::string> args = {"-hide_banner", "-nostdin", "-n", "-loglevel", "level+info",
+                                     "-protocol_whitelist", "file"};
+    if (!inputFormat.empty()) {
+        const std::size_t comma = inputFormat.find(',');
+        args.insert(args.end(), {"-f", comma == std::string::npos ? inputFormat : inputFormat.substr(0, comma)});
+    }
+    args.insert(args.end(), {"-i", "file:" + utf8Source});
+    args.insert(args.end(), outputOptions.begin(), outputOptions.end());
+    // The muxer of the extension, unless a -target chose its own (vcd, dvd).
+    if (std::find(outputOptions.begin(), outputOptions.end(), "-target") == outputOptions.end())
+        args.insert(args.end(), {"-f", t->muxer});
     // A progress report four times a second (the default is two).
-    args.insert(args.end(), {"-f", t->muxer, "-progress", "pipe:1", "-stats_period", "0.25", "-nostats",
-                             "file:" + utf8Output});
+    args.insert(args.end(), {"-progress", "pipe:1", "-stats_period", "0.25", "-nostats", "file:" + utf8Output});
     return args;
 }

@@ -27,8 +27,12 @@ enum {
     EXPORT_FFMPEG_START_FAILED = -5,  // the program could not be started
     EXPORT_FFMPEG_STOPPED = -6,       // Stop ended the conversion
     EXPORT_FFMPEG_CRASHED = -7,       // the program died from a signal it was not sent by Stop
-    EXPORT_FFMPEG_BUSY = -8           // a conversion is already running on this object
+    EXPORT_FFMPEG_BUSY = -8,          // a conversion is already running on this object
+    EXPORT_FFMPEG_REFUSED_INPUT = -9  // the input's format reads other files (a playlist, a list, a picture sequence)
 };
+
+// Called on the converting thread whenever the progress (percent) changes.
+typedef void (*ExportCallFFmpegProgressFn)(void* user, int percent);
 
 class FFMPEG_CMD_EXT_API ExportCallFFmpeg
 {
@@ -57,11 +61,21 @@ public:
     // and returns when it has ended: 0 on success, otherwise the program's
     // exit status or one of the EXPORT_FFMPEG_ results above. The mode text
     // is not used; the duration text is used when SetDuration gave none; the
-    // code text is only recorded (the output's extension decides the format).
+    // code text is only recorded (the output's extension decides the muxer,
+    // SetConversionArguments the rest).
     virtual int Convert(const char* utf8Source, const char* mode, const char* duration, const char* code) = 0;
-    // The last lines the program wrote to its error output during the last
-    // conversion, or the reason it could not start (UTF-8; empty after success).
+    // Why the last conversion failed: the program's last error line
+    // (ExportCallFFmpegFailureReason), or the reason it could not start or
+    // was stopped (UTF-8; empty after success).
     virtual std::string GetErrorText() = 0;
+    // The arguments of the following conversions, in place of the defaults of
+    // the output's extension: the input's demuxer (given to the program with
+    // -f, so that it never guesses another; empty: it guesses) and the output
+    // options that stand between the input and the output's muxer (codecs,
+    // filters, rates). A demuxer that reads other files is refused by Convert.
+    virtual void SetConversionArguments(const std::string& inputFormat, const std::vector<std::string>& outputOptions) = 0;
+    // Progress reports pushed from the converting thread (null: none).
+    virtual void SetProgressCallback(ExportCallFFmpegProgressFn callback, void* user) = 0;
 };
 
 extern "C" {
@@ -77,13 +91,68 @@ FFMPEG_CMD_EXT_API void DestroyExportCallFFmpeg(ExportCallFFmpeg* object);
 FFMPEG_CMD_EXT_API bool ExportCallFFmpegIsTarget(const std::string& extension);
 // Whether the target holds sound only.
 FFMPEG_CMD_EXT_API bool ExportCallFFmpegIsAudioTarget(const std::string& extension);
-// Every target extension, lowercase.
-FFMPEG_CMD_EXT_API std::vector<std::string> ExportCallFFmpegTargets();
 // The arguments a conversion of source into output passes to the program
 // (without the program itself), the output's extension choosing the format;
 // empty for an unknown extension. Used to run the program by hand with exactly
 // the same arguments.
 FFMPEG_CMD_EXT_API std::vector<std::string> ExportCallFFmpegArguments(const std::string& utf8Source,
                                                                       const std::string& utf8Output);
+// The same with an input format and output options as SetConversionArguments takes them.
+FFMPEG_CMD_EXT_API std::vector<std::string> ExportCallFFmpegArguments(const std::string& utf8Source,
+                                                                      const std::string& utf8Output,
+                                                                      const std::string& inputFormat,
+                                                                      const std::vector<std::string>& outputOptions);
+
+// ---- Reading what the program writes (plain functions, no state of their own)
+
+// The progress read so far from the program's -progress output.
+struct ExportCallFFmpegProgress {
+    double frames = 0;   // "frame=" of the last report
+    double outUs = 0;    // "out_time_us=" of the last report
+    int percent = 0;     // 0..99 while it runs, 100 at "progress=end"; never goes back
+};
+// Reads one line (without its end) of the -progress output; seconds is the
+// input's duration (0: unknown, then only the end gives 100), fps its picture
+// rate (0: unknown). True when the percent changed.
+FFMPEG_CMD_EXT_API bool ExportCallFFmpegReadProgress(ExportCallFFmpegProgress& progress, const std::string& line,
+                                                     double seconds, double fps);
+// Why a run failed, from the messages the program wrote with "-loglevel
+// level+info": its last line of level error (or fatal or panic), without the
+// level and the "[component @ 0x...]" prefix; a warning only when there is no
+// error; never a notice (info lines). Empty when there is neither.
+FFMPEG_CMD_EXT_API std::string ExportCallFFmpegFailureReason(const std::string& messages);
+// "Duration: 00:01:02.50," of the program's description of its input, in seconds (0: none).
+FFMPEG_CMD_EXT_API double ExportCallFFmpegParseDuration(const std::string& messages);
+// The picture rate of the first video stream described ("..., 25 fps, ..."), 0: none.
+FFMPEG_CMD_EXT_API double ExportCallFFmpegParseFrameRate(const std::string& messages);
+
+// ---- Inputs
+
+// Whether a demuxer (a name or a comma-separated list of names, as
+// libavformat gives them) opens files or addresses named inside its input:
+// playlists and manifests (hls, dash), join lists (concat), packages (imf),
+// picture sequences (image2), subtitle pairs (vobsub), session descriptions (sdp).
+FFMPEG_CMD_EXT_API bool ExportCallFFmpegOpensOtherFiles(const std::string& demuxer);
+
+// What a media file holds, as the conversion needs it.
+struct ExportCallFFmpegMedia {
+    std::string format;      // the demuxer's first name ("mov", "matroska", ...)
+    double seconds = 0;      // duration, 0 unknown
+    bool hasVideo = false;   // a video stream that is not a cover picture
+    std::string videoCodec;  // codec names as libavcodec has them ("h264", "vp9", ...)
+    std::string pixelFormat; // "yuv420p", "yuv420p10le", ...
+    int width = 0, height = 0;
+    int sarNum = 0, sarDen = 0; // sample aspect ratio, 0 unknown
+    double fps = 0;          // average picture rate, 0 unknown
+    bool hasAudio = false;
+    std::string audioCodec;
+    int channels = 0, sampleRate = 0;
+};
+// Opens a local regular file as media, with the demuxer given (empty: the
+// one its content names), never opening another file or address, and fills
+// *out. False when it is not media or its demuxer reads other files (then
+// out->format still names the demuxer when one was recognised).
+FFMPEG_CMD_EXT_API bool ExportCallFFmpegProbe(const std::string& utf8Path, const std::string& demuxer,
+                                              ExportCallFFmpegMedia* out);
 
 #endif

@@ -25,6 +25,9 @@ const KeyRow kKeys[] = {
     {"m4b", "m4b", 10},  {"m4r", "m4r", 10},  {"flac", "flac", 10}, {"ogg", "ogg", 10},
     {"aac", "aac", 10},  {"ac3", "ac3", 10},  {"aiff", "aiff", 10}, {"m4v", "m4v", 10},
     {"swf", "swf", 10},  {"f4v", "f4v", 10},  {"vob", "vob", 10},  {"mka", "mka", 10},
+    // The profile keys of the HD and Device tiles (conversionprofiles.cpp says what each means).
+    {"hmp4", "mp4", 10}, {"hmkv", "mkv", 10}, {"hmov", "mov", 10}, {"hts", "ts", 10},
+    {"pmp4", "mp4", 10}, {"tm4v", "m4v", 10},
 };
 
 const QString kSeparator = QStringLiteral("---");

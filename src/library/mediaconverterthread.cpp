@@ -1,14 +1,24 @@
 #include "mediaconverterthread.h"
 
 #include "apppaths.h"
+#include "conversionprofiles.h"
 #include "ffmpeg_cmd_ext.h"
+#include "MediaCore.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+
+#include <fcntl.h>
+#include <stdio.h>
 
 // ---------------------------------------------------------------------------
 // ConverterThreadState
@@ -107,10 +117,11 @@ void MediaConverterThread::start(QThread::Priority priority)
         return;
     m_result = CONVERTER_RESULT_NOT_FINISHED;
     m_exitStatus = 0;
-    m_stopRequested = false;
+    m_stop.reset();
     {
         QMutexLocker lock(&m_errorLock);
         m_errorText.clear();
+        m_completed.clear();
     }
     // Taken here, before the thread runs: from now on no other conversion can
     // begin, and a pause that comes before run() keeps the state paused.
@@ -118,6 +129,112 @@ void MediaConverterThread::start(QThread::Priority priority)
         && ConverterThreadState::GetInstance()->changeState(CONVERTER_STATE_IDLE, CONVERTER_STATE_CONVERTING))
         m_ownsState = true;
     QThread::start(priority);
+}
+
+namespace {
+
+const char kPartialPrefix[] = ".reelkit-converting-";
+
+// Refusal reasons in the row's words.
+QString unreadableReason()
+{
+    return QObject::tr("This file cannot be read as a video or a sound.");
+}
+
+QString nestedReason()
+{
+    return QObject::tr("This file is a playlist or a list of other files; it is not converted.");
+}
+
+// Examines the source: the engine's probe decides whether it is media and
+// which demuxer reads it; the conversion layer then reads its streams with
+// that demuxer. An empty result means the source can be converted.
+QString examine(const QString& path, ExportCallFFmpegMedia* media)
+{
+    const QByteArray utf8 = path.toUtf8();
+    std::string demuxer;
+    const int h = Info_Create(0);
+    if (h) {
+        if (Info_Open(h, utf8.constData())) {
+            const char* name = Info_GetFormatName(h);
+            demuxer = name ? name : "";
+        }
+        Info_Close(h);
+        Info_Release(h);
+    }
+    if (demuxer.empty()) {
+        // Not media to the engine: say whether it is a list of other files.
+        ExportCallFFmpegProbe(utf8.toStdString(), std::string(), media);
+        return ExportCallFFmpegOpensOtherFiles(media->format) ? nestedReason() : unreadableReason();
+    }
+    if (ExportCallFFmpegOpensOtherFiles(demuxer)) {
+        media->format = demuxer;
+        return nestedReason();
+    }
+    if (!ExportCallFFmpegProbe(utf8.toStdString(), demuxer, media))
+        return unreadableReason();
+    return QString();
+}
+
+// Whether the engine opens a written output and it holds what the target
+// holds: pictures the engine itself finds, or sound (which the engine's
+// information functions do not tell) read with the engine's demuxer.
+bool outputIsUsable(const QString& path, bool audioOnly)
+{
+    const QByteArray utf8 = path.toUtf8();
+    std::string demuxer;
+    bool pictures = false;
+    const int h = Info_Create(0);
+    if (h) {
+        if (Info_Open(h, utf8.constData())) {
+            const char* name = Info_GetFormatName(h);
+            demuxer = name ? name : "";
+            pictures = Info_GetVideoWidth(h) > 0 && Info_GetVideoHeight(h) > 0;
+        }
+        Info_Close(h);
+        Info_Release(h);
+    }
+    if (demuxer.empty())
+        return false;
+    if (!audioOnly)
+        return pictures;
+    ExportCallFFmpegMedia media;
+    return ExportCallFFmpegProbe(utf8.toStdString(), demuxer, &media) && media.hasAudio;
+}
+
+// Renames without replacing anything; false with errno when it could not.
+bool renameNoReplace(const QString& from, const QString& to)
+{
+    const QByteArray a = QFile::encodeName(from), b = QFile::encodeName(to);
+    return ::renameat2(AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), RENAME_NOREPLACE) == 0;
+}
+
+} // namespace
+
+QString MediaConverterThread::partialPathFor(const QString& output)
+{
+    const QFileInfo info(output);
+    const quint64 r = QRandomGenerator::global()->generate64() & 0xffffffffffffULL;
+    return info.absolutePath() + QLatin1Char('/') + QLatin1String(kPartialPrefix)
+           + QStringLiteral("%1").arg(r, 12, 16, QLatin1Char('0')) + QLatin1Char('.') + info.suffix();
+}
+
+int MediaConverterThread::removeLeftovers(const QString& folder)
+{
+    static const QRegularExpression pattern(QStringLiteral("^\\.reelkit-converting-[0-9a-f]{12}\\.[A-Za-z0-9]{0,8}$"));
+    int removed = 0;
+    const QDir dir(folder);
+    const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : names) {
+        if (pattern.match(name).hasMatch() && QFile::remove(dir.filePath(name)))
+            ++removed;
+    }
+    return removed;
+}
+
+void MediaConverterThread::progressCallback(void* self, int percent)
+{
+    emit static_cast<MediaConverterThread*>(self)->emitConverterProgress(percent);
 }
 
 void MediaConverterThread::run()
@@ -134,57 +251,99 @@ void MediaConverterThread::run()
         }
         m_ownsState = true;
     }
+    const auto release = [this] {
+        if (m_ownsState.exchange(false))
+            ConverterThreadState::GetInstance()->setState(CONVERTER_STATE_IDLE);
+    };
 
+    // The profile: the code's, else the plain one of the output's extension.
+    const ConversionProfile* profile = ConversionProfiles::byCode(static_cast<int>(m_formatCode));
+    if (!profile)
+        profile = ConversionProfiles::byExtension(QFileInfo(m_outPath).suffix());
+    if (!profile) {
+        release();
+        finish(CONVERTER_RESULT_REFUSED, EXPORT_FFMPEG_UNKNOWN_FORMAT,
+               tr("\"%1\" is not a format this program converts to.").arg(QFileInfo(m_outPath).suffix()));
+        return;
+    }
+    ExportCallFFmpegMedia media;
+    const QString refusal = examine(m_srcPath, &media);
+    ConversionPlan plan;
+    if (refusal.isEmpty())
+        plan = ConversionProfiles::plan(*profile, media);
+    if (!refusal.isEmpty() || plan.refused) {
+        release();
+        finish(CONVERTER_RESULT_REFUSED, EXPORT_FFMPEG_REFUSED_INPUT, refusal.isEmpty() ? plan.reason : refusal);
+        return;
+    }
+
+    const double duration = m_duration > 0 ? m_duration : media.seconds;
+    const QString partial = partialPathFor(m_outPath);
     const QByteArray src = m_srcPath.toUtf8();
-    const QByteArray out = m_outPath.toUtf8();
+    const QByteArray out = partial.toUtf8();
     char durationText[100] = {};
     char codeText[100] = {};
-    std::snprintf(durationText, sizeof durationText, "%f", m_duration);
+    std::snprintf(durationText, sizeof durationText, "%f", duration);
     std::snprintf(codeText, sizeof codeText, "%f", m_formatCode);
 
-    m_converter->SetDuration(m_duration);
+    m_converter->SetDuration(duration);
     m_converter->SetOutputFile(out.constData());
-    const int status = m_converter->Convert(src.constData(), "0", durationText, codeText);
+    m_converter->SetConversionArguments(plan.inputFormat, plan.options);
+    m_converter->SetProgressCallback(&MediaConverterThread::progressCallback, this);
+    const int status = m_stop ? int(EXPORT_FFMPEG_STOPPED) : m_converter->Convert(src.constData(), "0", durationText, codeText);
+    m_converter->SetProgressCallback(nullptr, nullptr);
 
-    tagConverterResult result;
+    tagConverterResult result = CONVERTER_RESULT_FAILED;
     QString error;
-    if (m_stopRequested || status == EXPORT_FFMPEG_STOPPED) {
-        // A cancel keeps nothing, not even an output that was just completed.
-        if (status == EXPORT_FFMPEG_OK)
-            QFile::remove(m_outPath);
+    QString finalPath;
+    if (m_stop || status == EXPORT_FFMPEG_STOPPED) {
         result = CONVERTER_RESULT_CANCELLED;
-    } else if (status == EXPORT_FFMPEG_OK) {
-        const QFileInfo info(m_outPath);
-        if (info.isFile() && info.size() > 0) {
-            result = CONVERTER_RESULT_DONE;
-        } else {
-            QFile::remove(m_outPath);
-            result = CONVERTER_RESULT_FAILED;
-            error = tr("The conversion produced no output.");
-        }
-    } else {
-        result = CONVERTER_RESULT_FAILED;
+    } else if (status != EXPORT_FFMPEG_OK) {
         error = QString::fromStdString(m_converter->GetErrorText());
         if (error.isEmpty())
             error = tr("The conversion failed (status %1).").arg(status);
+    } else if (!outputIsUsable(partial, profile->audioOnly)) {
+        // Status 0 is not enough: "Output file is empty, nothing was encoded"
+        // ends with 0 too.
+        error = profile->audioOnly ? tr("The conversion wrote no sound.") : tr("The conversion wrote no pictures.");
+    } else if (!m_stop) {
+        // Under the final name only now; never over a file that appeared there.
+        finalPath = m_outPath;
+        const QFileInfo target(m_outPath);
+        for (int n = 1; !renameNoReplace(partial, finalPath); ++n) {
+            if (errno != EEXIST || n > 1000) {
+                error = tr("The output could not be named %1: %2").arg(finalPath, QString::fromLocal8Bit(std::strerror(errno)));
+                finalPath.clear();
+                break;
+            }
+            finalPath = QStringLiteral("%1/%2(%3).%4").arg(target.absolutePath(), target.completeBaseName()).arg(n).arg(target.suffix());
+        }
+        if (!finalPath.isEmpty()) {
+            m_outPath = finalPath;
+            result = CONVERTER_RESULT_DONE;
+        }
+    } else {
+        result = CONVERTER_RESULT_CANCELLED;
     }
+    if (result != CONVERTER_RESULT_DONE)
+        QFile::remove(partial);
 
-    if (m_ownsState.exchange(false))
-        ConverterThreadState::GetInstance()->setState(CONVERTER_STATE_IDLE);
-    finish(result, status, error);
+    release();
+    finish(result, status, error, result == CONVERTER_RESULT_DONE ? finalPath : QString());
 }
 
-void MediaConverterThread::finish(tagConverterResult result, int status, const QString& error)
+void MediaConverterThread::finish(tagConverterResult result, int status, const QString& error, const QString& output)
 {
     {
         QMutexLocker lock(&m_errorLock);
         m_errorText = error;
+        m_completed = output;
     }
     m_exitStatus = status;
     m_result = result;
-    if (result == CONVERTER_RESULT_FAILED)
-        qWarning() << "converter:" << m_srcPath << "->" << m_outPath << "failed:" << error;
-    emit emitConverterFinished(result);
+    if (result == CONVERTER_RESULT_FAILED || result == CONVERTER_RESULT_REFUSED)
+        qWarning() << "converter:" << m_srcPath << "->" << m_outPath << (result == CONVERTER_RESULT_REFUSED ? "refused:" : "failed:") << error;
+    emit emitConverterFinished(result, output);
 }
 
 int MediaConverterThread::GetConverterProgress()
@@ -211,7 +370,7 @@ void MediaConverterThread::ResumeConverter()
 void MediaConverterThread::StopConverter()
 {
     if (m_converter && isRunning()) {
-        m_stopRequested = true;
+        m_stop.requestStop();
         m_converter->Stop();
         if (!wait(kStopWaitMs))
             qWarning() << "converter: the conversion did not end within" << kStopWaitMs << "ms";
@@ -234,4 +393,10 @@ QString MediaConverterThread::GetErrorText() const
 {
     QMutexLocker lock(&m_errorLock);
     return m_errorText;
+}
+
+QString MediaConverterThread::completedOutput() const
+{
+    QMutexLocker lock(&m_errorLock);
+    return m_completed;
 }

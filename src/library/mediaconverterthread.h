@@ -3,10 +3,14 @@
 //
 // Threads: the MediaConverterThread object and ConverterThreadState belong to
 // the GUI thread; only run() executes on the conversion thread, where it
-// blocks in the conversion object's Convert. Progress, pause, resume and stop
-// come from the GUI thread. The end of a conversion reaches the GUI thread as
-// a queued emitConverterFinished; state changes as emitConverterStateChanged
-// (queued to receivers on the GUI thread when sent from the conversion thread).
+// examines the source (the engine's probe names its demuxer), plans the
+// arguments of the chosen profile, blocks in the conversion object's Convert
+// writing a temporary file beside the output, checks what was written and
+// renames it to the output. Pause, resume and stop come from the GUI thread;
+// a stop goes through the thread's StopToken. Progress reaches the GUI
+// thread as queued emitConverterProgress, the end as one queued
+// emitConverterFinished, state changes as emitConverterStateChanged (queued
+// to receivers on the GUI thread when sent from the conversion thread).
 #ifndef REELKIT_MEDIACONVERTERTHREAD_H
 #define REELKIT_MEDIACONVERTERTHREAD_H
 
@@ -15,6 +19,8 @@
 #include <QObject>
 #include <QString>
 #include <QThread>
+
+#include "stoptoken.h"
 
 #include <atomic>
 
@@ -32,7 +38,8 @@ enum tagConverterResult {
     CONVERTER_RESULT_DONE = 0,         // the output file is complete
     CONVERTER_RESULT_NOT_FINISHED = 1, // not started yet, or still running
     CONVERTER_RESULT_FAILED = 2,       // no output; GetErrorText() says why
-    CONVERTER_RESULT_CANCELLED = 3     // StopConverter ended it; the partial output is gone
+    CONVERTER_RESULT_CANCELLED = 3,    // StopConverter ended it; the partial output is gone
+    CONVERTER_RESULT_REFUSED = 4       // refused before anything ran; GetErrorText() says why
 };
 Q_DECLARE_METATYPE(tagConverterResult)
 
@@ -73,9 +80,11 @@ public:
     // A running conversion is stopped first.
     ~MediaConverterThread() override;
 
-    // Source path, output path, source duration in seconds and format code.
-    // Makes a new conversion object for the bundle's conversion program
-    // (releasing an earlier one).
+    // Source path, output path, source duration in seconds (0 or less: the
+    // probe's) and format code (a ConversionProfiles code; any other code
+    // takes the plain profile of the output's extension). Makes a new
+    // conversion object for the bundle's conversion program (releasing an
+    // earlier one).
     void SetConverterParameter(QString srcPath, QString outPath, double duration, double formatCode);
 
     // Starts the conversion. The converter state becomes "converting" here,
@@ -91,6 +100,8 @@ public:
     void ResumeConverter();
     // Ends the conversion, waiting at most kStopWaitMs; the partial output is
     // removed and the converter becomes idle. Returns at once when nothing runs.
+    // A conversion that completed before the stop reached it keeps its
+    // result (CONVERTER_RESULT_DONE): read GetResult() after the stop.
     void StopConverter();
 
     // How the last conversion ended (CONVERTER_RESULT_NOT_FINISHED while it runs).
@@ -99,19 +110,31 @@ public:
     int GetExitStatus() const;
     // Why the last conversion failed, in words (empty unless it failed).
     QString GetErrorText() const;
-    QString GetOutputPath() const { return m_outPath; }
+    // The complete output of the last conversion under its final name
+    // (empty unless it ended with CONVERTER_RESULT_DONE).
+    QString completedOutput() const;
+
+    // The temporary file a conversion into output writes before it is
+    // renamed: hidden, beside it, with a name removeLeftovers() knows.
+    static QString partialPathFor(const QString& output);
+    // Removes the temporary files a killed run left in a folder; how many.
+    static int removeLeftovers(const QString& folder);
 
 signals:
     // The conversion has ended (sent from the conversion thread; queued to
-    // receivers on the GUI thread), also when it could not start.
-    void emitConverterFinished(tagConverterResult result);
+    // receivers on the GUI thread), also when it could not start; with the
+    // path of the complete output (empty unless done).
+    void emitConverterFinished(tagConverterResult result, QString outputPath);
+    // The percent done changed (from the conversion thread).
+    void emitConverterProgress(int percent);
 
 protected:
     void run() override;
 
 private:
-    void finish(tagConverterResult result, int status, const QString& error);
+    void finish(tagConverterResult result, int status, const QString& error, const QString& output = QString());
     void releaseConverter();
+    static void progressCallback(void* self, int percent);
 
     QString m_srcPath;
     QString m_outPath;
@@ -121,11 +144,12 @@ private:
 
     // Whether this object holds the process-wide converter state.
     std::atomic<bool> m_ownsState{false};
-    std::atomic<bool> m_stopRequested{false};
+    StopToken m_stop;
     std::atomic<int> m_result{CONVERTER_RESULT_NOT_FINISHED};
     std::atomic<int> m_exitStatus{0};
     mutable QMutex m_errorLock;
     QString m_errorText;
+    QString m_completed;
 };
 
 #endif

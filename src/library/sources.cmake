@@ -2,6 +2,8 @@ list(APPEND REELKIT_CORE_SOURCES
   ${SRC_DIR}/medialistfile.cpp
   ${SRC_DIR}/formatcatalogue.cpp
   ${SRC_DIR}/mediaconverterthread.cpp
+  ${SRC_DIR}/conversionjob.cpp
+  ${SRC_DIR}/conversionprofiles.cpp
   ${SRC_DIR}/mediaprobe.cpp
   ${SRC_DIR}/librarymodel.cpp
 )

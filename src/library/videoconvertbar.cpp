@@ -92,14 +92,11 @@ VideoConvertBar::VideoConvertBar(QWidget* parent)
 
 VideoConvertBar::~VideoConvertBar()
 {
-    if (m_updateTimer && (m_convertState == 1 || m_convertState == 2))
-        m_updateTimer->stop();
-    if (m_converterThread) {
-        const bool running = m_converterThread->isRunning() && (m_convertState == 1 || m_convertState == 2);
-        if (running)
-            m_converterThread->StopConverter();
-        delete m_converterThread;
-        m_converterThread = nullptr;
+    if (m_job) {
+        // Stopped here, while the row still stands: nothing it sends reaches a half-gone row.
+        m_job->disconnect(this);
+        delete m_job;
+        m_job = nullptr;
     }
     delete ui;
 }
@@ -129,15 +126,12 @@ void VideoConvertBar::setVideoPath(QString path)
 void VideoConvertBar::pathChanged()
 {
     m_FilePath = m_record->path;
-    m_probed = m_record->probed;
     ui->m_labVideoName->setTextEx(m_record->name);
     layoutChildren();
 }
 
 void VideoConvertBar::probeShown()
 {
-    m_probed = true;
-    m_durationUs = m_record->durationUs;
     m_statusApplied = false;
     applyFileStatus();
 }
@@ -229,117 +223,58 @@ void VideoConvertBar::VideoStartPlay()
 
 QString VideoConvertBar::outputPathFor(const QString& folder, const QString& source, const QString& extension)
 {
-    const QString base = QFileInfo(source).completeBaseName();
-    const QString sep = QDir::separator();
-    QString path = QStringLiteral("%1%2%3_%4.%5").arg(folder, sep, base, QLatin1String(kMaker), extension);
-    for (int n = 1; QFileInfo::exists(path) || QFileInfo(path).isSymLink(); ++n)
-        path = QStringLiteral("%1%2%3_%4(%5).%6").arg(folder, sep, base, QLatin1String(kMaker)).arg(n).arg(extension);
-    return path;
+    return ConversionJob::outputPathFor(folder, source, extension);
 }
 
 void VideoConvertBar::failConversion(const QString& why)
 {
-    qWarning().noquote() << "conversion of" << m_FilePath << "failed:" << why;
     m_failureText = tr("Conversion failed: %1").arg(why);
     m_convertState = 0;
+    m_convertFinished = true;
+    ui->m_progressBar->setValue(0);
     applyState();
 }
 
 void VideoConvertBar::StartToConvertVideo(QString key)
 {
-    key = key.toLower();
-    if (!m_updateTimer) {
-        m_updateTimer = new QTimer(this);
-        connect(m_updateTimer, &QTimer::timeout, this, &VideoConvertBar::UpdataTime);
-    }
     if (m_convertState == 1 || m_convertState == 2)
         return; // this row converts already
-    const ConversionTarget target = conversionTarget(key);
-    if (!target.known) {
-        failConversion(tr("\"%1\" is not a format this program converts to.").arg(key));
-        return;
+    if (!m_job) {
+        m_job = new ConversionJob(this);
+        connect(m_job, &ConversionJob::progressChanged, this, &VideoConvertBar::UpdataTime);
+        connect(m_job, &ConversionJob::converted, this, &VideoConvertBar::conversionEnded);
+        connect(m_job, &ConversionJob::failed, this, &VideoConvertBar::failConversion);
     }
-    if (ConverterThreadState::GetInstance()->GetThreadState() != CONVERTER_STATE_IDLE) {
-        failConversion(tr("another conversion is running."));
-        return;
-    }
-    if (!QFileInfo(m_FilePath).isFile()) {
-        failConversion(tr("the file is missing."));
-        return;
-    }
-    const QString setting = Preferences::Instance()->GetUserPreferences(KEY_CONVERTER_PATH).toString();
-    const QString folder = QDir(setting).absolutePath();
-    if (!QDir(folder).exists() && !QDir().mkpath(folder)) {
-        failConversion(tr("the folder %1 cannot be created.").arg(folder));
-        return;
-    }
-    m_outputPath = outputPathFor(folder, m_FilePath, target.extension);
-    const double seconds = m_probed ? m_durationUs / 1000.0 / 1000.0
-                                    : MediaProbe::probe(m_FilePath, QSize(1, 1)).durationUs / 1000.0 / 1000.0;
-
-    if (m_converterThread) {
-        // The thread of an earlier, ended conversion.
-        delete m_converterThread;
-        m_converterThread = nullptr;
-    }
-    m_converterThread = new MediaConverterThread(this);
-    MediaConverterThread* thread = m_converterThread;
-    connect(thread, &MediaConverterThread::emitConverterFinished, this, [this, thread](tagConverterResult r) {
-        if (thread == m_converterThread) // not an earlier thread of this row
-            conversionEnded(r);
-    });
-    m_converterThread->SetConverterParameter(m_FilePath, m_outputPath, seconds, target.code);
-    m_convertFinished = false;
+    const QString folder = Preferences::Instance()->GetUserPreferences(KEY_CONVERTER_PATH).toString();
     m_failureText.clear();
-    m_converterThread->start(QThread::InheritPriority);
-    m_updateTimer->start(500);
-
+    if (!m_job->start(m_FilePath, key, folder))
+        return; // failed() has shown why
+    m_convertFinished = false;
+    m_outputPath = m_job->outputPath();
     ui->m_progressBar->setValue(0);
     ui->m_progressBar->show();
     const int dot = m_FilePath.lastIndexOf(QLatin1Char('.'));
-    ui->m_labelFormatTo->setText(QStringLiteral("%1 --> %2").arg(m_FilePath.mid(dot + 1), target.extension));
+    ui->m_labelFormatTo->setText(QStringLiteral("%1 --> %2").arg(m_FilePath.mid(dot + 1), m_job->extension()));
     m_convertState = 1;
     applyState();
 }
 
 void VideoConvertBar::UpdataTime()
 {
-    if (m_convertFinished) {
-        m_updateTimer->stop();
-        ui->m_progressBar->hide();
-        ui->m_progressBar->setValue(0);
-        return;
-    }
-    if (!m_converterThread)
-        return;
-    if (m_converterThread->isRunning()) {
-        ui->m_progressBar->setValue(m_converterThread->GetConverterProgress());
-        return;
-    }
-    const tagConverterResult result = m_converterThread->GetResult();
-    if (result != CONVERTER_RESULT_NOT_FINISHED)
-        conversionEnded(result);
+    if (m_job && !m_convertFinished)
+        ui->m_progressBar->setValue(m_job->progress());
 }
 
-void VideoConvertBar::conversionEnded(tagConverterResult result)
+void VideoConvertBar::conversionEnded(const QString& outputPath)
 {
     if (m_convertFinished || !(m_convertState == 1 || m_convertState == 2))
         return;
     m_convertFinished = true;
-    const QFileInfo out(m_outputPath);
-    if (result == CONVERTER_RESULT_DONE && out.isFile() && out.size() > 0) {
-        ui->m_progressBar->setValue(100);
-        m_convertState = 3;
-        applyState();
-        emit emitConvertedVideo(m_outputPath);
-        return;
-    }
-    QString why = m_converterThread ? m_converterThread->GetErrorText() : QString();
-    if (result == CONVERTER_RESULT_DONE)
-        why = tr("no output was written.");
-    else if (why.isEmpty())
-        why = tr("the converter stopped with status %1.").arg(m_converterThread ? m_converterThread->GetExitStatus() : -1);
-    failConversion(why);
+    m_outputPath = outputPath;
+    ui->m_progressBar->setValue(100);
+    m_convertState = 3;
+    applyState();
+    emit emitConvertedVideo(m_outputPath);
 }
 
 void VideoConvertBar::OnPauseConvert()
@@ -347,10 +282,8 @@ void VideoConvertBar::OnPauseConvert()
     CSingleUserLog::getInstance()->AddUserLog(USER_LOG_PAUSE_CONVERT, false, 0, nullptr);
     if (m_convertState != 1)
         return;
-    if (m_updateTimer)
-        m_updateTimer->stop();
-    if (m_converterThread)
-        m_converterThread->PauseConverter();
+    if (m_job)
+        m_job->pause();
     m_convertState = 2;
     applyState();
 }
@@ -360,10 +293,8 @@ void VideoConvertBar::OnContinueConvert()
     CSingleUserLog::getInstance()->AddUserLog(USER_LOG_CONTINUE_CONVERT, false, 0, nullptr);
     if (m_convertState != 2)
         return;
-    if (m_updateTimer)
-        m_updateTimer->start(500);
-    if (m_converterThread)
-        m_converterThread->ResumeConverter();
+    if (m_job)
+        m_job->resume();
     m_convertState = 1;
     applyState();
 }
@@ -371,19 +302,10 @@ void VideoConvertBar::OnContinueConvert()
 void VideoConvertBar::OnCancelConvert()
 {
     CSingleUserLog::getInstance()->AddUserLog(USER_LOG_CANCEL_CONVERT, false, 0, nullptr);
-    if (m_updateTimer)
-        m_updateTimer->stop();
     ui->m_progressBar->setValue(0);
-    if (m_converterThread) {
+    if (m_job) {
         m_convertFinished = true;
-        const bool completed = m_converterThread->GetResult() == CONVERTER_RESULT_DONE;
-        m_converterThread->StopConverter();
-        delete m_converterThread;
-        m_converterThread = nullptr;
-        // A run that completed before the cancel reached it: its output was
-        // never handed on, so it goes too.
-        if (completed && !m_outputPath.isEmpty())
-            QFile::remove(m_outputPath);
+        m_job->cancel();
     }
     m_convertState = 0;
     applyState();

@@ -1,6 +1,7 @@
 #ifndef VIDEOCONVERTBAR_H
 #define VIDEOCONVERTBAR_H
 
+#include "conversionjob.h"
 #include "libraryrow.h"
 #include "mediaconverterthread.h"
 
@@ -61,11 +62,13 @@ public:
     QString outputPath() const { return m_outputPath; }
     QString failureText() const { return m_failureText; }
     Ui::VideoConvertBar* form() const { return ui; }
-    MediaConverterThread* converterThread() const { return m_converterThread; }
+    // The thread of the current or last conversion (the job holds it).
+    MediaConverterThread* converterThread() const { return m_job ? m_job->thread() : nullptr; }
+    // The conversion this row shows (made at the first start).
+    ConversionJob* conversionJob() const { return m_job; }
 
     // The output path for a conversion of source into the folder with the
-    // extension: "<folder>/<base>_Lumenforge.<ext>", or with "(1)", "(2)", ...
-    // after "Lumenforge" while a file of that name exists.
+    // extension (ConversionJob::outputPathFor).
     static QString outputPathFor(const QString& folder, const QString& source, const QString& extension);
 
 signals:
@@ -96,18 +99,15 @@ private:
     void layoutChildren();
     void applyState();
     void applyFileStatus();
-    void conversionEnded(tagConverterResult result);
+    void conversionEnded(const QString& outputPath);
     void failConversion(const QString& why);
 
     Ui::VideoConvertBar* ui;
-    // The conversion's own copies of the record's path and probe answer.
+    // The record's path as the conversion was given it.
     QString m_FilePath;
-    bool m_probed = false;
-    quint64 m_durationUs = 0;
     QString m_outputPath;
     int m_convertState = 0;
-    MediaConverterThread* m_converterThread = nullptr;
-    QTimer* m_updateTimer = nullptr;
+    ConversionJob* m_job = nullptr; // the conversion (progress and its end are pushed; no poll)
     bool m_convertFinished = false;
     QString m_failureText;
 };

@@ -4,11 +4,14 @@
 #include "bootwidget.h"
 #include "csingleuserlog.h"
 #include "mainwindow.h"
+#include "mediaconverterthread.h"
+#include "preferences.h"
 #include "shellstartup.h"
 #include "singleinstance.h"
 #include "unixsignalwatcher.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QGuiApplication>
 #include <QNetworkProxyFactory>
 #include <QScreen>
@@ -65,6 +68,8 @@ int run(int argc, char* argv[])
     // (by the one running instance); a list that cannot be saved is told to
     // the user once.
     ShellStartup::prepareUserState();
+    // Temporary outputs of conversions a killed run left behind.
+    MediaConverterThread::removeLeftovers(QDir(Preferences::Instance()->GetUserPreferences(KEY_CONVERTER_PATH).toString()).absolutePath());
 
     CSingleUserLog::getInstance()->AddUserLog(USER_LOG_APP_START, false, 0, nullptr);
     QNetworkProxyFactory::setUseSystemConfiguration(true);

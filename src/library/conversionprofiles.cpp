@@ -1,0 +1,280 @@
+#include "conversionprofiles.h"
+
+#include <QObject>
+
+#include <cmath>
+#include <cstring>
+#include <set>
+
+namespace {
+
+// Keys -> arguments. Codes start at 101 so that they never meet the small
+// codes older callers pass (0, 9, 10, 25), which fall back to the plain
+// profile of the output's extension.
+//
+// On top of each row, plan() adds what the source calls for:
+//  - refusals before anything runs: a sound target from a file without sound
+//    ("This file has no sound."), a video target from a file without
+//    pictures ("This file has no pictures.");
+//  - stream copy, for the plain keys only, where the target carries the
+//    source's codec and its players take it (see copyable());
+//  - even picture sizes for every encoded video (H.264 and MPEG-1/2 need
+//    them; the sample aspect ratio is kept, so the shape is kept);
+//  - sound down-mixed to stereo for encoders that take at most two channels
+//    (WMA, MP3, MP2; Opus without a channel mapping) and sample rates the encoder takes (ffmpeg resamples
+//    to an encoder's own list; FLV and SWF carry MP3 at 44.1 kHz only);
+//  - the nearest standard picture rate for MPEG-1/2 (mpg, ts, vob), which
+//    take no other;
+//  - VCD and DVD: PAL when the source runs at 25 or 50 pictures a second
+//    (or nearer to those), NTSC otherwise (-target pal-vcd / ntsc-vcd /
+//    pal-dvd / ntsc-dvd: their sizes, rates, bit rates and muxers).
+//
+// HD keeps at least 720 lines (smaller sources are scaled up, larger ones
+// keep theirs) at a high quality; Phone fits 1280x720 at 30 pictures a
+// second (H.264 Main 3.1, AAC stereo), Tablet 1920x1080 at 30 (H.264 High
+// 4.0, AAC stereo); neither is ever scaled up.
+const char kX264[] = "-c:v libx264 -pix_fmt yuv420p";
+const char kX264HD[] = "-c:v libx264 -preset veryfast -crf 18 -pix_fmt yuv420p -vf scale=w=-2:h='max(720,trunc(ih/2)*2)'";
+
+const std::vector<ConversionProfile> kProfiles = {
+    // key      ext     code  audio  video arguments / audio arguments / what it is
+    {"avi",  "avi",  101, false, "-c:v mpeg4 -q:v 3", "-c:a libmp3lame -q:a 2", "MPEG-4 Part 2 and MP3"},
+    {"havi", "avi",  102, false, "-c:v mpeg4 -q:v 1 -vf scale=w=-2:h='max(720,trunc(ih/2)*2)'",
+     "-c:a libmp3lame -b:a 256k", "HD: at least 720 lines, MPEG-4 Part 2 at its best quality, MP3 256k"},
+    {"asf",  "asf",  103, false, "-c:v msmpeg4 -q:v 3", "-c:a wmav2 -b:a 160k", "MS MPEG-4 v3 and WMA 2"},
+    {"wmv",  "wmv",  104, false, "-c:v wmv2 -q:v 3", "-c:a wmav2 -b:a 160k", "WMV 8 and WMA 2"},
+    {"flv",  "flv",  105, false, "-c:v flv1 -q:v 3", "-c:a libmp3lame -q:a 2 -ar 44100", "Sorenson H.263 and MP3"},
+    {"hlv",  "flv",  106, false, kX264HD, "-c:a aac -b:a 192k -ar 44100", "HD: at least 720 lines, H.264 CRF 18, AAC 192k"},
+    {"mp4",  "mp4",  107, false, kX264, "-c:a aac", "H.264 and AAC"},
+    {"hmp4", "mp4",  108, false, kX264HD, "-c:a aac -b:a 192k", "HD: at least 720 lines, H.264 CRF 18, AAC 192k"},
+    {"pmp4", "mp4",  109, false,
+     "-c:v libx264 -profile:v main -level:v 3.1 -pix_fmt yuv420p -fpsmax 30 "
+     "-vf scale=w='min(1280,iw)':h='min(720,ih)':force_original_aspect_ratio=decrease:force_divisible_by=2",
+     "-c:a aac -b:a 128k -ac 2", "Phone: at most 1280x720 and 30 fps, H.264 Main 3.1, AAC stereo"},
+    {"mov",  "mov",  110, false, kX264, "-c:a aac", "H.264 and AAC"},
+    {"hmov", "mov",  111, false, kX264HD, "-c:a aac -b:a 192k", "HD: at least 720 lines, H.264 CRF 18, AAC 192k"},
+    {"m4v",  "m4v",  112, false, kX264, "-c:a aac", "H.264 and AAC"},
+    {"tm4v", "m4v",  113, false,
+     "-c:v libx264 -profile:v high -level:v 4.0 -pix_fmt yuv420p -fpsmax 30 "
+     "-vf scale=w='min(1920,iw)':h='min(1080,ih)':force_original_aspect_ratio=decrease:force_divisible_by=2",
+     "-c:a aac -b:a 160k -ac 2", "Tablet: at most 1920x1080 and 30 fps, H.264 High 4.0, AAC stereo"},
+    {"f4v",  "f4v",  114, false, kX264, "-c:a aac", "H.264 and AAC"},
+    {"3gp",  "3gp",  115, false, kX264, "-c:a aac", "H.264 and AAC"},
+    {"3g2",  "3g2",  116, false, kX264, "-c:a aac", "H.264 and AAC"},
+    {"mkv",  "mkv",  117, false, kX264, "-c:a libvorbis", "H.264 and Vorbis"},
+    {"hmkv", "mkv",  118, false, kX264HD, "-c:a aac -b:a 192k", "HD: at least 720 lines, H.264 CRF 18, AAC 192k"},
+    {"webm", "webm", 119, false,
+     "-c:v libvpx-vp9 -pix_fmt yuv420p -deadline realtime -cpu-used 8 -row-mt 1", "-c:a libopus",
+     "VP9 (real-time settings) and Opus"},
+    {"vcd",  "mpg",  120, false, "", "", "Video CD: -target pal-vcd or ntsc-vcd by the source's rate"},
+    {"dvd",  "mpg",  121, false, "", "", "DVD: -target pal-dvd or ntsc-dvd by the source's rate"},
+    {"mpg",  "mpg",  122, false, "-c:v mpeg1video -q:v 3", "-c:a mp2 -b:a 224k", "MPEG-1 and MP2"},
+    {"ts",   "ts",   123, false, "-c:v mpeg2video -q:v 3", "-c:a mp2 -b:a 224k", "MPEG-2 and MP2"},
+    {"hts",  "ts",   124, false, kX264HD, "-c:a aac -b:a 192k", "HD: at least 720 lines, H.264 CRF 18, AAC 192k"},
+    {"vob",  "vob",  125, false, "-c:v mpeg2video -q:v 3", "-c:a mp2 -b:a 224k", "MPEG-2 and MP2"},
+    {"swf",  "swf",  126, false, "-c:v flv1 -q:v 3", "-c:a libmp3lame -q:a 2 -ar 44100", "Sorenson H.263 and MP3"},
+    {"wav",  "wav",  127, true, "", "-c:a pcm_s16le", "PCM 16-bit"},
+    {"mp3",  "mp3",  128, true, "", "-c:a libmp3lame -q:a 2", "MP3 (VBR, about 190k)"},
+    {"wma",  "wma",  129, true, "", "-c:a wmav2 -b:a 160k", "WMA 2"},
+    {"m4a",  "m4a",  130, true, "", "-c:a aac -b:a 192k", "AAC"},
+    {"m4b",  "m4b",  131, true, "", "-c:a aac -b:a 128k", "AAC (audio book)"},
+    {"m4r",  "m4r",  132, true, "", "-c:a aac -b:a 192k", "AAC (ring tone)"},
+    {"flac", "flac", 133, true, "", "-c:a flac", "FLAC"},
+    {"ogg",  "ogg",  134, true, "", "-c:a libvorbis", "Vorbis"},
+    {"aac",  "aac",  135, true, "", "-c:a aac -b:a 192k", "AAC (ADTS)"},
+    {"ac3",  "ac3",  136, true, "", "-c:a ac3", "AC-3"},
+    {"aiff", "aiff", 137, true, "", "-c:a pcm_s16be", "PCM 16-bit"},
+    {"mka",  "mka",  138, true, "", "-c:a libvorbis", "Vorbis"},
+};
+
+bool isPlain(const ConversionProfile& p)
+{
+    return std::strcmp(p.key, p.extension) == 0;
+}
+
+// Stream copy: which source codecs a plain target carries as they are and
+// its players take (H.264 only in 8-bit 4:2:0).
+bool copyableVideo(const std::string& ext, const ExportCallFFmpegMedia& m)
+{
+    static const std::set<std::string> h264Targets = {"mp4", "mov", "m4v", "mkv", "ts", "flv"};
+    if (m.videoCodec == "h264")
+        return h264Targets.count(ext) && (m.pixelFormat == "yuv420p" || m.pixelFormat == "yuvj420p");
+    if (m.videoCodec == "vp9" || m.videoCodec == "vp8")
+        return ext == "webm" || ext == "mkv";
+    return false;
+}
+
+bool copyableAudio(const std::string& ext, const ExportCallFFmpegMedia& m)
+{
+    static const std::set<std::string> aacTargets = {"mp4", "mov", "m4v", "mkv", "ts", "flv", "m4a", "aac"};
+    if (m.audioCodec == "aac")
+        return aacTargets.count(ext) > 0;
+    if (m.audioCodec == "opus" || m.audioCodec == "vorbis")
+        return ext == "webm" || ext == "mkv";
+    if (m.audioCodec == "mp3")
+        return ext == "mp3";
+    return false;
+}
+
+void append(std::vector<std::string>& out, const char* words)
+{
+    // Space-separated; no argument of the table holds a space.
+    std::string w;
+    for (const char* c = words; ; ++c) {
+        if (*c == ' ' || *c == '\0') {
+            if (!w.empty())
+                out.push_back(w);
+            w.clear();
+            if (*c == '\0')
+                break;
+        } else {
+            w += *c;
+        }
+    }
+}
+
+// Moves "-vf x" out of a list, so that a second filter can join it.
+std::string takeFilter(std::vector<std::string>& args)
+{
+    for (std::size_t i = 0; i + 1 < args.size(); ++i) {
+        if (args[i] == "-vf") {
+            const std::string f = args[i + 1];
+            args.erase(args.begin() + static_cast<long>(i), args.begin() + static_cast<long>(i) + 2);
+            return f;
+        }
+    }
+    return std::string();
+}
+
+} // namespace
+
+namespace ConversionProfiles {
+
+const std::vector<ConversionProfile>& all()
+{
+    return kProfiles;
+}
+
+const ConversionProfile* find(const QString& key)
+{
+    const QByteArray k = key.toLower().toUtf8();
+    for (const ConversionProfile& p : kProfiles) {
+        if (k == p.key)
+            return &p;
+    }
+    return nullptr;
+}
+
+const ConversionProfile* byCode(int code)
+{
+    for (const ConversionProfile& p : kProfiles) {
+        if (p.code == code)
+            return &p;
+    }
+    return nullptr;
+}
+
+const ConversionProfile* byExtension(const QString& extension)
+{
+    const QByteArray e = extension.toLower().toUtf8();
+    for (const ConversionProfile& p : kProfiles) {
+        if (isPlain(p) && e == p.extension)
+            return &p;
+    }
+    return nullptr;
+}
+
+QStringList keys()
+{
+    QStringList out;
+    for (const ConversionProfile& p : kProfiles)
+        out << QLatin1String(p.key);
+    return out;
+}
+
+double nearestStandardRate(double fps)
+{
+    static const double rates[] = {24000.0 / 1001, 24, 25, 30000.0 / 1001, 30, 50, 60000.0 / 1001, 60};
+    double best = 25;
+    for (double r : rates) {
+        if (std::fabs(r - fps) < std::fabs(best - fps))
+            best = r;
+    }
+    return best;
+}
+
+bool isPalRate(double fps)
+{
+    if (fps <= 0)
+        return true;
+    const double pal = std::min(std::fabs(fps - 25), std::fabs(fps - 50));
+    const double ntsc = std::min({std::fabs(fps - 24000.0 / 1001), std::fabs(fps - 30000.0 / 1001),
+                                  std::fabs(fps - 60000.0 / 1001)});
+    return pal <= ntsc;
+}
+
+ConversionPlan plan(const ConversionProfile& p, const ExportCallFFmpegMedia& m)
+{
+    ConversionPlan out;
+    out.inputFormat = m.format;
+    if (p.audioOnly && !m.hasAudio) {
+        out.refused = true;
+        out.reason = QObject::tr("This file has no sound.");
+        return out;
+    }
+    if (!p.audioOnly && !m.hasVideo) {
+        out.refused = true;
+        out.reason = QObject::tr("This file has no pictures.");
+        return out;
+    }
+    const std::string ext = p.extension;
+    std::vector<std::string>& args = out.options;
+    args = {"-sn", "-dn"};
+    const std::string key = p.key;
+    if (key == "vcd" || key == "dvd") {
+        const std::string system = isPalRate(m.fps) ? "pal-" : "ntsc-";
+        args.insert(args.end(), {"-target", system + key});
+        return out;
+    }
+    if (p.audioOnly)
+        args.push_back("-vn");
+
+    if (!p.audioOnly) {
+        out.copiesVideo = isPlain(p) && copyableVideo(ext, m);
+        if (out.copiesVideo) {
+            args.insert(args.end(), {"-c:v", "copy"});
+        } else {
+            std::vector<std::string> video;
+            append(video, p.video);
+            std::string filter = takeFilter(video);
+            if (filter.empty() && ((m.width % 2) || (m.height % 2)))
+                filter = "scale=w=trunc(iw/2)*2:h=trunc(ih/2)*2";
+            args.insert(args.end(), video.begin(), video.end());
+            if (!filter.empty())
+                args.insert(args.end(), {"-vf", filter});
+            const bool mpeg12 = ext == "mpg" || ext == "ts" || ext == "vob";
+            if (mpeg12 && m.fps > 0 && std::fabs(nearestStandardRate(m.fps) - m.fps) > 0.01) {
+                char rate[32];
+                std::snprintf(rate, sizeof rate, "%.6f", nearestStandardRate(m.fps));
+                args.insert(args.end(), {"-r", rate});
+            }
+        }
+    }
+    if (m.hasAudio) {
+        out.copiesAudio = isPlain(p) && copyableAudio(ext, m);
+        if (out.copiesAudio) {
+            args.insert(args.end(), {"-c:a", "copy"});
+        } else {
+            append(args, p.audio);
+            const std::string audio = p.audio;
+            // (Opus takes more only with a channel mapping of its own.)
+            const bool stereoOnly = audio.find("wmav2") != std::string::npos || audio.find("mp3lame") != std::string::npos
+                                    || audio.find("mp2") != std::string::npos || audio.find("libopus") != std::string::npos;
+            if (stereoOnly && m.channels > 2 && audio.find("-ac ") == std::string::npos)
+                args.insert(args.end(), {"-ac", "2"});
+        }
+    }
+    return out;
+}
+
+} // namespace ConversionProfiles
