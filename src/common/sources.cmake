@@ -11,6 +11,7 @@ list(APPEND REELKIT_CORE_SOURCES
   ${SRC_DIR}/sha1.cpp
   ${SRC_DIR}/mediaclock.cpp
   ${SRC_DIR}/picturecache.cpp
+  ${SRC_DIR}/memoryrelease.cpp
   ${SRC_DIR}/spriteframes.cpp
   ${SRC_DIR}/framelesschrome.cpp
   ${SRC_DIR}/enginepicture.cpp

@@ -1,4 +1,5 @@
 #include "playerwidget.h"
+
 #include "ui_playerwidget.h"
 
 #include "MediaCore.h"
@@ -6,6 +7,7 @@
 #include "csingleuserlog.h"
 #include "enginepicture.h"
 #include "framelesschrome.h"
+#include "memoryrelease.h"
 #include "playerrules.h"
 #include "playlistwidget.h"
 #include "preferences.h"
@@ -492,6 +494,8 @@ void PlayerWidget::OnBtnClose()
     m_session->close();
     m_frameTimer->stop();
     hide();
+    // The decoders and the picture's buffers have gone with the file.
+    MemoryRelease::soon();
 }
 
 void PlayerWidget::closeEvent(QCloseEvent* e)

@@ -1,4 +1,5 @@
 #include "mainselectwidget.h"
+
 #include "ui_mainselectwidget.h"
 
 #include "appsettings.h"
@@ -8,6 +9,7 @@
 #include "downloadedwidget.h"
 #include "downloadheadwidget.h"
 #include "downloadingwidget.h"
+#include "memoryrelease.h"
 #include "onlinebottomwidget.h"
 #include "onlineheadtabwidget.h"
 #include "onlineheadtoolwidget.h"
@@ -324,6 +326,7 @@ void MainSelectWidget::CloseOnlineWidget(QWidget* page)
     web->hide();
     // The tab strip is still inside its own signal: the page goes once it returns.
     web->deleteLater();
+    MemoryRelease::soon();
     if (m_webWidgetList.isEmpty()) {
         m_currentWebWidget = nullptr;
         showStartPage();
