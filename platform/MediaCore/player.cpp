@@ -258,14 +258,21 @@ public:
         }
         {
             std::lock_guard<std::mutex> lock(seekMutex);
-            seekPending = true;
-            pendingTargetUs = target;
-            requestedTargetUs.store(target);
-            if (!seekThread.joinable())
-                seekThread = std::thread(&Player::seekLoop, this);
+            leaveSeekLocked(target);
         }
         seekCv.notify_all();
         return true;
+    }
+
+    // Leaves the target for the seek thread (made on the first use), replacing
+    // one not yet taken. Under seekMutex; the caller wakes the thread.
+    void leaveSeekLocked(int64_t target)
+    {
+        seekPending = true;
+        pendingTargetUs = target;
+        requestedTargetUs.store(target);
+        if (!seekThread.joinable())
+            seekThread = std::thread(&Player::seekLoop, this);
     }
 
     // A seek during a session (or while one is on its way), without `control`:
@@ -283,11 +290,7 @@ public:
             if (!session.load() && !seekPending && !seekBusy)
                 return 0;
             completed.store(false);
-            seekPending = true;
-            pendingTargetUs = target;
-            requestedTargetUs.store(target);
-            if (!seekThread.joinable())
-                seekThread = std::thread(&Player::seekLoop, this);
+            leaveSeekLocked(target);
         }
         seekCv.notify_all();
         return 1;
