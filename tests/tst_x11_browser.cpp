@@ -36,6 +36,24 @@ void clickElement(QWebView* view, const QString& selector)
     QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, e.geometry().center());
 }
 
+// One browser page in a window of its own, shown.
+struct ShownPage {
+    QWidget window;
+    OnlineWebWidget* page = nullptr;
+    bool show()
+    {
+        auto* layout = new QVBoxLayout(&window);
+        page = new OnlineWebWidget(&window);
+        layout->addWidget(page);
+        window.resize(800, 600);
+        window.show();
+        if (!QTest::qWaitForWindowExposed(&window))
+            return false;
+        page->setHidden(false);
+        return true;
+    }
+};
+
 } // namespace
 
 class BrowserTest : public QObject
@@ -101,14 +119,9 @@ void BrowserTest::cleanupTestCase()
 void BrowserTest::historyKeepsToolbarInStep()
 {
     OnlineHeadToolWidget* tool = OnlineHeadToolWidget::GetToolWidget(nullptr);
-    QWidget window;
-    auto* layout = new QVBoxLayout(&window);
-    auto* page = new OnlineWebWidget(&window);
-    layout->addWidget(page);
-    window.resize(800, 600);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    page->setHidden(false);
+    ShownPage shown;
+    QVERIFY(shown.show());
+    OnlineWebWidget* page = shown.page;
 
     QSignalSpy titles(page, &OnlineWebWidget::emitWebTitle);
     QSignalSpy loads(page->webView(), &QWebView::loadFinished);
@@ -170,14 +183,9 @@ void BrowserTest::linksAreRouted()
 {
     QFETCH(QString, link);
     QFETCH(QString, newTab);
-    QWidget window;
-    auto* layout = new QVBoxLayout(&window);
-    auto* page = new OnlineWebWidget(&window);
-    layout->addWidget(page);
-    window.resize(800, 600);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    page->setHidden(false);
+    ShownPage shown;
+    QVERIFY(shown.show());
+    OnlineWebWidget* page = shown.page;
 
     QSignalSpy loads(page->webView(), &QWebView::loadFinished);
     QSignalSpy opened(page, &OnlineWebWidget::openUrl);
@@ -226,14 +234,9 @@ void BrowserTest::scriptOpensNoTab()
 {
     QFETCH(QString, file);
     QFETCH(QString, newTab);
-    QWidget window;
-    auto* layout = new QVBoxLayout(&window);
-    auto* page = new OnlineWebWidget(&window);
-    layout->addWidget(page);
-    window.resize(800, 600);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    page->setHidden(false);
+    ShownPage shown;
+    QVERIFY(shown.show());
+    OnlineWebWidget* page = shown.page;
     QSignalSpy loads(page->webView(), &QWebView::loadFinished);
     QSignalSpy opened(page, &OnlineWebWidget::openUrl);
     page->loadLink(QUrl(m_server.url(file)));
