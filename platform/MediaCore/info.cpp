@@ -131,7 +131,11 @@ public:
             writeBitmapHeader(buffer.get(), w, h);
             uint8_t* const data[4] = { buffer.get() + kHeaderSize, nullptr, nullptr, nullptr };
             const int stride[4] = { w * 4, 0, 0, 0 };
-            ok = scaler.convert(picture, data, stride, AV_PIX_FMT_BGRA, w, h, smaller ? SWS_AREA | SWS_FULL_CHR_H_INT : SWS_BILINEAR);
+            // Scaled down by area averaging, with the colour worked out for
+            // every pixel (packed RGB otherwise shares it between neighbours,
+            // which fringes every edge of a small picture).
+            const int filter = smaller ? SWS_AREA | SWS_FULL_CHR_H_INT : SWS_BILINEAR;
+            ok = scaler.convert(picture, data, stride, AV_PIX_FMT_BGRA, w, h, filter);
             if (ok) {
                 // RGB32: the fourth byte is always 0xff.
                 uint8_t* px = data[0];
