@@ -3,8 +3,8 @@
 // information), duration, picture size, a seek to a third of the duration,
 // the first key frame from there decoded (one decoder thread, non-key frames
 // skipped), and that picture converted and scaled in one step to fit the
-// row's picture size, keeping its aspect (area averaging, as a smooth
-// downscale does).
+// row's picture size, keeping its aspect (area averaging with the colour
+// worked out for every pixel, as the engine does).
 //
 //   reelkit_bench_probing_peer <width>x<height> <file>...
 // Prints what reelkit_bench_probing prints.
@@ -124,11 +124,14 @@ bool picture(const char* path, int maxW, int maxH, std::vector<uint8_t>& out)
         // Fit the row's picture, keeping the aspect; never enlarge.
         int tw = w, th = h;
         if (w > maxW || h > maxH) {
-            tw = std::max(1, std::min(maxW, int(int64_t(maxH) * w / h)));
-            th = std::max(1, std::min(maxH, int(int64_t(maxW) * h / w)));
+            const int64_t byHeight = int64_t(maxH) * w / h;
+            tw = byHeight <= maxW ? int(byHeight) : maxW;
+            th = byHeight <= maxW ? maxH : int(int64_t(maxW) * h / w);
+            tw = std::max(1, tw);
+            th = std::max(1, th);
         }
         SwsContext* sws = sws_getContext(frame->width, frame->height, AVPixelFormat(frame->format), tw, th,
-                                         AV_PIX_FMT_BGRA, SWS_AREA, nullptr, nullptr, nullptr);
+                                         AV_PIX_FMT_BGRA, SWS_AREA | SWS_FULL_CHR_H_INT, nullptr, nullptr, nullptr);
         if (!sws)
             break;
         out.resize(size_t(tw) * th * 4);

@@ -134,6 +134,8 @@ private slots:
     void initTestCase();
     void information_data();
     void information();
+    void picturesFitTheAskedSize_data();
+    void picturesFitTheAskedSize();
     void snapshotIsAccurateThumbnailIsKeyFrame();
     void imagesStayValidUntilClose();
     void informationFromSeveralThreads();
@@ -191,6 +193,12 @@ void MediaCoreTest::initTestCase()
                    + QStringList{ "-c:v", "libx264", "-preset", "ultrafast", "-g", "300", "-keyint_min", "300",
                                   "-sc_threshold", "0", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest",
                                   fixture("longgop.mp4") }));
+
+    // Odd sizes: red over blue at 321x241, and a strip 100 times wider than high.
+    QVERIFY(ffmpeg({ "-filter_complex", "color=c=red:s=321x121:d=1[a];color=c=blue:s=321x120:d=1[b];[a][b]vstack",
+                     "-c:v", "libx264", "-pix_fmt", "yuv444p", fixture("odd.mp4") }));
+    QVERIFY(ffmpeg(lavfi("color=c=red:s=1600x16:d=1")
+                   + QStringList{ "-c:v", "libx264", "-pix_fmt", "yuv420p", fixture("strip.mp4") }));
 
     QVERIFY(TestEnv::writeAll(fixture("text.mp4"), "This is a text file and not a film.\n"));
     QVERIFY(TestEnv::writeAll(fixture("noise.bin"), MediaFixtures::patternBytes(64)));
@@ -291,6 +299,77 @@ void MediaCoreTest::information()
     QCOMPARE(Info_GetVideoImage(h, 0, 1, 0, 0), static_cast<const unsigned char*>(nullptr));
     Info_Release(h);
     QCOMPARE(Info_Open(h, fixture("av.mp4").toUtf8().constData()), 0);
+}
+
+void MediaCoreTest::picturesFitTheAskedSize_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("maxWidth");
+    QTest::addColumn<int>("maxHeight");
+    QTest::addColumn<int>("width");       // the picture's, 0: none
+    QTest::addColumn<int>("height");
+    QTest::addColumn<int>("top");         // 0xRRGGBB, -1: not checked
+    QTest::addColumn<int>("bottom");
+
+    const int red = 0xff0000, blue = 0x0000ff;
+    const QString colours = fixture("colours.mp4");   // 160x120
+    QTest::newRow("no limit") << colours << 0 << 0 << 160 << 120 << red << blue;
+    QTest::newRow("one limit only") << colours << 80 << 0 << 160 << 120 << red << blue;
+    QTest::newRow("fits already") << colours << 178 << 138 << 160 << 120 << red << blue;
+    QTest::newRow("exactly the limit") << colours << 160 << 120 << 160 << 120 << red << blue;
+    QTest::newRow("narrower frame") << colours << 80 << 80 << 80 << 60 << red << blue;
+    QTest::newRow("flatter frame") << colours << 200 << 30 << 40 << 30 << red << blue;
+    QTest::newRow("one pixel") << colours << 1 << 1 << 1 << 1 << -1 << -1;
+    QTest::newRow("anamorphic, display size fitted") << fixture("anamorphic.mp4") << 178 << 138 << 178 << 66 << red
+                                                     << blue;
+    QTest::newRow("odd size fitted") << fixture("odd.mp4") << 100 << 100 << 100 << 75 << red << blue;
+    QTest::newRow("odd size kept") << fixture("odd.mp4") << 400 << 400 << 321 << 241 << red << blue;
+    QTest::newRow("strip: one row high") << fixture("strip.mp4") << 178 << 138 << 178 << 1 << red << red;
+    QTest::newRow("sound only") << fixture("audio.m4a") << 178 << 138 << 0 << 0 << -1 << -1;
+    QTest::newRow("not media") << fixture("text.mp4") << 178 << 138 << 0 << 0 << -1 << -1;
+}
+
+void MediaCoreTest::picturesFitTheAskedSize()
+{
+    QFETCH(QString, path);
+    QFETCH(int, maxWidth);
+    QFETCH(int, maxHeight);
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(int, top);
+    QFETCH(int, bottom);
+
+    const int h = Info_Create(-1);
+    QCOMPARE(Info_Open(h, path.toUtf8().constData()) != 0, path != fixture("text.mp4"));
+    for (int mode : { 1, 0 }) {
+        const unsigned char* image = Info_GetVideoImage(h, Info_GetDuration(h) / 3, mode, maxWidth, maxHeight);
+        QCOMPARE(image != nullptr, width > 0);
+        if (!image)
+            continue;
+        // The header gives the fitted size and the buffer's length.
+        const auto le32 = [&](int at) { return qFromLittleEndian<qint32>(image + at); };
+        QCOMPARE(le32(2), 54 + width * height * 4);
+        QCOMPARE(le32(18), width);
+        QCOMPARE(le32(22), -height);
+        // Every pixel read in place (a short buffer shows under ASan), all opaque.
+        int opaque = 0;
+        for (int i = 0; i < width * height; ++i)
+            opaque += image[54 + i * 4 + 3] == 0xff;
+        QCOMPARE(opaque, width * height);
+        if (top < 0)
+            continue;
+        // Scaling keeps what is where: red on top, blue below, to the edges.
+        for (int x : { 0, width / 2, width - 1 }) {
+            const int gotTop = pixelAt(image, width, x, height / 8);
+            const int gotBottom = pixelAt(image, width, x, height * 7 / 8);
+            QVERIFY2(sameColour(gotTop, top, 12), qPrintable(QStringLiteral("mode %1 x %2 top %3")
+                                                                .arg(mode).arg(x).arg(colourName(gotTop))));
+            QVERIFY2(sameColour(gotBottom, bottom, 12), qPrintable(QStringLiteral("mode %1 x %2 bottom %3")
+                                                                      .arg(mode).arg(x).arg(colourName(gotBottom))));
+        }
+    }
+    Info_Close(h);
+    Info_Release(h);
 }
 
 void MediaCoreTest::snapshotIsAccurateThumbnailIsKeyFrame()

@@ -212,16 +212,22 @@ MEDIACORE_API int Info_CanSeek(int h);
  * time is a wrapped unsigned one, so the end).
  * mode 1: fast thumbnail, the key frame at or before the time;
  * mode 0: accurate, the frame shown at the time (snapshots).
- * reserved1 and reserved2 are not used (pass 0).
+ * maxWidth and maxHeight: 0 for the picture at its display size; when both are
+ * positive, a picture larger than them is scaled down (in the same step as the
+ * conversion) to fit inside them, its aspect kept: W x H becomes
+ * W' = maxHeight*W/H x maxHeight when W' <= maxWidth, else maxWidth x maxWidth*H/W
+ * (integer division, at least 1 each; the rule of Qt's QSize::scale with
+ * Qt::KeepAspectRatio). A picture that already fits keeps its size.
  * Returns null (no video, no file, failure), or a buffer of exactly 54 + W*H*4 bytes
- * where W and H are Info_GetVideoWidth/Info_GetVideoHeight: a 54-byte BMP file
+ * where W and H are Info_GetVideoWidth/Info_GetVideoHeight (or their fitted size
+ * above; the header gives them too): a 54-byte BMP file
  * header (14-byte file header + 40-byte info header, 32 bits per pixel, negative
  * height for top-down rows) followed by W*H pixels, top row first, each 4 bytes
  * B, G, R, 0xFF (QImage's RGB32 layout on little-endian machines).
  * Each buffer returned belongs to the handle and stays valid until Info_Open,
  * Info_Close or Info_Release of the handle. */
 MEDIACORE_API const unsigned char* Info_GetVideoImage(int h, int64_t timeUs, int mode,
-                                                      int reserved1, int reserved2);
+                                                      int maxWidth, int maxHeight);
 
 /* ---- For tests and benchmarks ------------------------------------------------ */
 

@@ -42,6 +42,25 @@ void writeBitmapHeader(uint8_t* p, int width, int height)
     putLE(p + 42, 2835, 4);
 }
 
+// The size a width x height picture takes inside maxWidth x maxHeight: the
+// aspect kept, never enlarged, at least one pixel each way (QSize::scale's
+// rule with Qt::KeepAspectRatio, so the callers can tell the size beforehand).
+void fitInside(int& width, int& height, int maxWidth, int maxHeight)
+{
+    if (maxWidth <= 0 || maxHeight <= 0 || (width <= maxWidth && height <= maxHeight))
+        return;
+    const int64_t byHeight = int64_t(maxHeight) * width / height;
+    if (byHeight <= maxWidth) {
+        width = int(byHeight);
+        height = maxHeight;
+    } else {
+        height = int(int64_t(maxWidth) * height / width);
+        width = maxWidth;
+    }
+    width = std::max(1, width);
+    height = std::max(1, height);
+}
+
 } // namespace
 
 class Info {
@@ -70,7 +89,7 @@ public:
         file.close();
     }
 
-    const unsigned char* image(int64_t timeUs, int mode)
+    const unsigned char* image(int64_t timeUs, int mode, int maxWidth, int maxHeight)
     {
         if (!file.isOpen() || file.videoIndex < 0 || file.displayWidth <= 0 || file.displayHeight <= 0)
             return nullptr;
@@ -96,8 +115,12 @@ public:
         interrupt.setBudget(0);
         if (!picture)
             return nullptr;
-        const int w = file.displayWidth;
-        const int h = file.displayHeight;
+        // Converted and scaled in one step: a small picture is never made
+        // from a full-size copy.
+        int w = file.displayWidth;
+        int h = file.displayHeight;
+        fitInside(w, h, maxWidth, maxHeight);
+        const bool smaller = w < file.displayWidth || h < file.displayHeight;
         // libswscale's vector code writes whole blocks of pixels: on widths
         // that are not a multiple of its block it runs past the last row's end.
         // The slack (one more row and a block) keeps that inside the buffer.
@@ -108,7 +131,11 @@ public:
             writeBitmapHeader(buffer.get(), w, h);
             uint8_t* const data[4] = { buffer.get() + kHeaderSize, nullptr, nullptr, nullptr };
             const int stride[4] = { w * 4, 0, 0, 0 };
-            ok = scaler.convert(picture, data, stride, AV_PIX_FMT_BGRA, w, h);
+            // Scaled down by area averaging, with the colour worked out for
+            // every pixel (packed RGB otherwise shares it between neighbours,
+            // which fringes every edge of a small picture).
+            const int filter = smaller ? SWS_AREA | SWS_FULL_CHR_H_INT : SWS_BILINEAR;
+            ok = scaler.convert(picture, data, stride, AV_PIX_FMT_BGRA, w, h, filter);
             if (ok) {
                 // RGB32: the fourth byte is always 0xff.
                 uint8_t* px = data[0];
@@ -289,10 +316,10 @@ int Info_CanSeek(int h)
     return withInfo(h, 0, [](Info& i) { return i.file.canSeek() ? 1 : 0; });
 }
 
-const unsigned char* Info_GetVideoImage(int h, int64_t timeUs, int mode, int, int)
+const unsigned char* Info_GetVideoImage(int h, int64_t timeUs, int mode, int maxWidth, int maxHeight)
 {
     return withInfo(h, static_cast<const unsigned char*>(nullptr),
-                    [&](Info& i) { return i.image(timeUs, mode); });
+                    [&](Info& i) { return i.image(timeUs, mode, maxWidth, maxHeight); });
 }
 
 } // extern "C"

@@ -81,7 +81,9 @@ bool isFullRange(const AVFrame* frame);
 
 // Converts a decoded frame with libswscale into dst (already allocated with its
 // format, width and height), bringing full-range input to dst's range: limited for
-// YUV destinations, full for RGB ones. Keeps one cached context.
+// YUV destinations, full for RGB ones, and scaling in the same step with the given
+// filter (SWS_BILINEAR, or SWS_AREA for small pictures of large ones). Keeps one
+// cached context.
 class Scaler {
 public:
     Scaler() = default;
@@ -89,7 +91,7 @@ public:
     Scaler& operator=(const Scaler&) = delete;
     ~Scaler();
     bool convert(const AVFrame* src, uint8_t* const dstData[4], const int dstStride[4],
-                 AVPixelFormat dstFormat, int dstWidth, int dstHeight);
+                 AVPixelFormat dstFormat, int dstWidth, int dstHeight, int filter = SWS_BILINEAR);
 
 private:
     struct Key {
@@ -98,6 +100,7 @@ private:
         int dstWidth, dstHeight;
         AVPixelFormat dstFormat;
         int srcRange, space;
+        int filter;
     };
     SwsContext* ctx_ = nullptr;
     Key key_{};

@@ -232,7 +232,7 @@ Scaler::~Scaler()
 }
 
 bool Scaler::convert(const AVFrame* src, uint8_t* const dstData[4], const int dstStride[4],
-                     AVPixelFormat dstFormat, int dstWidth, int dstHeight)
+                     AVPixelFormat dstFormat, int dstWidth, int dstHeight, int filter)
 {
     if (src->width <= 0 || src->height <= 0 || dstWidth <= 0 || dstHeight <= 0)
         return false;
@@ -265,7 +265,7 @@ bool Scaler::convert(const AVFrame* src, uint8_t* const dstData[4], const int ds
     case AVCOL_SPC_BT2020_CL: space = SWS_CS_BT2020; break;
     default: break;
     }
-    const Key key{ src->width, src->height, srcFormat, dstWidth, dstHeight, dstFormat, srcRange, space };
+    const Key key{ src->width, src->height, srcFormat, dstWidth, dstHeight, dstFormat, srcRange, space, filter };
     if (!ctx_ || std::memcmp(&key, &key_, sizeof key) != 0) {
         sws_freeContext(ctx_);
         key_ = key;
@@ -280,7 +280,7 @@ bool Scaler::convert(const AVFrame* src, uint8_t* const dstData[4], const int ds
         av_opt_set_int(ctx_, "dstw", dstWidth, 0);
         av_opt_set_int(ctx_, "dsth", dstHeight, 0);
         av_opt_set_int(ctx_, "dst_format", dstFormat, 0);
-        av_opt_set_int(ctx_, "sws_flags", SWS_BILINEAR, 0);
+        av_opt_set_int(ctx_, "sws_flags", filter, 0);
         av_opt_set_int(ctx_, "src_range", srcRange, 0);
         av_opt_set_int(ctx_, "dst_range", dstRange, 0);
         if (sws_init_context(ctx_, nullptr, nullptr) < 0) {

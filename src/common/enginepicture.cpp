@@ -15,4 +15,13 @@ QImage fromBuffer(const unsigned char* buffer, int width, int height)
     return QImage(buffer + 54, width, height, width * 4, QImage::Format_RGB32).copy();
 }
 
+QSize fittedSize(const QSize& picture, const QSize& limit)
+{
+    if (picture.isEmpty() || limit.isEmpty())
+        return QSize();
+    if (picture.width() <= limit.width() && picture.height() <= limit.height())
+        return picture;
+    return picture.scaled(limit, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+}
+
 } // namespace EnginePicture

@@ -4,6 +4,7 @@
 #define REELKIT_ENGINEPICTURE_H
 
 #include <QImage>
+#include <QSize>
 
 namespace EnginePicture {
 
@@ -11,6 +12,12 @@ namespace EnginePicture {
 // the buffer's own header does not agree with width and height (so the copy
 // never reads past the buffer).
 QImage fromBuffer(const unsigned char* buffer, int width, int height);
+
+// The size the engine gives a picture of `picture` asked to fit inside
+// `limit` (Info_GetVideoImage's maxWidth and maxHeight): the aspect kept,
+// never enlarged, at least one pixel each way. An empty limit gives an empty
+// size (no picture fits).
+QSize fittedSize(const QSize& picture, const QSize& limit);
 
 } // namespace EnginePicture
 

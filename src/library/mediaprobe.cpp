@@ -136,13 +136,13 @@ MediaProbeResult MediaProbe::probe(const QString& path, const QSize& maxThumb)
         r.durationUs = d > 0 ? quint64(d) : 0;
         r.width = qMax(0, Info_GetVideoWidth(h));
         r.height = qMax(0, Info_GetVideoHeight(h));
-        if (r.width > 0 && r.height > 0) {
+        // The engine makes the picture at the row's size itself, converting and
+        // scaling in one step (area averaging, as a smooth downscale does).
+        const QSize size = EnginePicture::fittedSize(QSize(r.width, r.height), maxThumb);
+        if (!size.isEmpty()) {
             const int64_t at = Info_CanSeek(h) ? int64_t(r.durationUs / 3) : 0;
-            const QImage picture = EnginePicture::fromBuffer(Info_GetVideoImage(h, at, 1, 0, 0), r.width, r.height);
-            if (!picture.isNull() && (r.width > maxThumb.width() || r.height > maxThumb.height()))
-                r.thumbnail = picture.scaled(maxThumb, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-            else
-                r.thumbnail = picture;
+            r.thumbnail = EnginePicture::fromBuffer(Info_GetVideoImage(h, at, 1, maxThumb.width(), maxThumb.height()),
+                                                    size.width(), size.height());
         }
         Info_Close(h);
     }
