@@ -89,11 +89,14 @@ void PlayerVideobar::setVideoName(QString path)
     m_info.width = Info_GetVideoWidth(m_infoHandle);
     m_info.height = Info_GetVideoHeight(m_infoHandle);
     const quint64 position = Info_CanSeek(m_infoHandle) ? quint64(m_info.duration) / 10 : 0;
-    const unsigned char* image = Info_GetVideoImage(m_infoHandle, qint64(position), 1, 0, 0);
     // The item keeps a small copy: it is drawn 58 x 43, and a full-size frame
-    // per listed file would hold megabytes for nothing.
-    // Fitted inside the frame at the video's aspect, with black bars, never stretched.
-    const QImage picture = EnginePicture::fromBuffer(image, m_info.width, m_info.height);
+    // per listed file would hold megabytes for nothing. The engine scales it
+    // while converting it; it is then fitted inside the frame at the video's
+    // aspect, with black bars, never stretched.
+    const unsigned char* image = Info_GetVideoImage(m_infoHandle, qint64(position), 1, kThumbnailSize.width(),
+                                                    kThumbnailSize.height());
+    const QSize fitted = EnginePicture::fittedSize(QSize(m_info.width, m_info.height), kThumbnailSize);
+    const QImage picture = EnginePicture::fromBuffer(image, fitted.width(), fitted.height());
     m_videoImage = QImage();
     if (!picture.isNull()) {
         m_videoImage = QImage(kThumbnailSize, QImage::Format_RGB32);
