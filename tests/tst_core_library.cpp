@@ -41,7 +41,12 @@ private slots:
 
 private:
     QString media(const QString& name) const { return m_dir->filePath(QStringLiteral("media/") + name); }
-    QString listPath() const { return m_dir->filePath(QStringLiteral("list.xml")); }
+    // The list file, once the changes made so far have reached it.
+    QString listPath() const
+    {
+        LibraryModel::flushAllWrites();
+        return m_dir->filePath(QStringLiteral("list.xml"));
+    }
     // Makes the files and lists them through a model of the kind.
     std::unique_ptr<LibraryModel> listed(LibraryModel::Kind kind, const QStringList& names);
     static QStringList names(const LibraryModel& model, bool shownOnly = false);

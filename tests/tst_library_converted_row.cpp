@@ -39,6 +39,7 @@ public:
 
 QStringList listedPaths()
 {
+    LibraryModel::flushAllWrites();
     QDomDocument doc;
     if (!doc.setContent(TestEnv::readAll(AppPaths::dataFile(AppPaths::DataFile::ConvertedList))))
         return QStringList();

@@ -54,7 +54,12 @@ private:
     std::unique_ptr<DownloadedWidget> m_page;
     QStringList m_log; // "count:N" and "change", in order
 
-    QString listFile() const { return AppPaths::dataFile(AppPaths::DataFile::DownloadedList); }
+    // The list file, once the changes made so far have reached it.
+    QString listFile() const
+    {
+        LibraryModel::flushAllWrites();
+        return AppPaths::dataFile(AppPaths::DataFile::DownloadedList);
+    }
     QList<MediaListEntry> listed() const { return LibraryFixtures::listedItems(listFile()); }
     // A copy of the short clip under the name, in a folder of this test.
     QString file(const QString& name) const { return m_media.copyForTest(name); }

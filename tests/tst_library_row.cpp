@@ -352,6 +352,7 @@ void TestLibraryRow::rename()
     label->editor()->setText(newBase);
     label->RenameOK();
 
+    QVERIFY(LibraryModel::flushAllWrites());
     const QString list = AppPaths::dataFile(AppPaths::DataFile::DownloadedList);
     if (renamed) {
         QCOMPARE(row->getVideoPath(), target);

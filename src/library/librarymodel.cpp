@@ -33,10 +33,24 @@ LibraryModel::LibraryModel(Kind kind, const QString& listPath, QObject* parent)
 {
 }
 
+namespace {
+// Made and dropped on the GUI thread, with the models.
+std::weak_ptr<BackgroundWriter>& sharedSlot()
+{
+    static std::weak_ptr<BackgroundWriter> shared;
+    return shared;
+}
+} // namespace
+
+bool LibraryModel::flushAllWrites(int msec)
+{
+    const std::shared_ptr<BackgroundWriter> writer = sharedSlot().lock();
+    return !writer || writer->flush(msec);
+}
+
 std::shared_ptr<BackgroundWriter> LibraryModel::sharedWriter()
 {
-    // Made and dropped on the GUI thread, with the models.
-    static std::weak_ptr<BackgroundWriter> shared;
+    std::weak_ptr<BackgroundWriter>& shared = sharedSlot();
     std::shared_ptr<BackgroundWriter> writer = shared.lock();
     if (!writer) {
         writer = std::make_shared<BackgroundWriter>(QStringLiteral("MediaListWriter"));

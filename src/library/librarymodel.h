@@ -73,6 +73,8 @@ public:
     static QString listPathOf(Kind kind);
     // The writer every model shares (made with the first, finished with the last).
     static std::shared_ptr<BackgroundWriter> sharedWriter();
+    // flushWrites() on the shared writer, when there is one.
+    static bool flushAllWrites(int msec = BackgroundWriter::kShutdownWaitMs);
 
     // Start-up: the listed files that exist, appended in file order (the list
     // file drops the items of files that are gone). Returns how many came.
