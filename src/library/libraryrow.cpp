@@ -6,6 +6,7 @@
 #include "mediaprobe.h"
 #include "mouseimagewidget.h"
 #include "qovanutil.h"
+#include "retractlabel.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -75,6 +76,18 @@ void LibraryRow::fillInfo()
     m_info->setFormat(info.suffix());
     m_info->setResolution(QStringLiteral("%1*%2").arg(r.probed ? r.width : 0).arg(r.probed ? r.height : 0));
     m_info->setDate(info.lastModified());
+}
+
+void LibraryRow::showName(RetractLabel* label)
+{
+    if (label->text() == m_nameShown && m_record->name == m_nameFitted && label->size() == m_nameSize
+        && label->font() == m_nameFont && !m_nameFitted.isNull())
+        return;
+    label->setTextEx(m_record->name);
+    m_nameFitted = m_record->name;
+    m_nameSize = label->size();
+    m_nameFont = label->font();
+    m_nameShown = label->text();
 }
 
 void LibraryRow::requestProbe()

@@ -3,6 +3,7 @@
 
 #include "librarymodel.h"
 
+#include <QFont>
 #include <QImage>
 #include <QPixmap>
 #include <QPointer>
@@ -12,6 +13,7 @@
 
 class DownedVideoinfoWidget;
 class MouseImageWidget;
+class RetractLabel;
 struct MediaProbeResult;
 
 // What the rows of both library pages share: the record they show (path,
@@ -77,6 +79,10 @@ protected:
     void followFile();
     void requestProbe();
     void fillInfo();
+    // Fits the record's name into the label (elided), unless the label shows
+    // it so already at its size and font: a row is laid out several times as
+    // it is made, and measuring the text is the costly part.
+    void showName(RetractLabel* label);
 
     void mousePressEvent(QMouseEvent* e) override;
     void enterEvent(QEvent* e) override;
@@ -101,6 +107,11 @@ private:
     QSize m_thumbnailLimit;
     QPixmap m_bigBackground;
     QPixmap m_smallBackground;
+    // What showName() fitted last, and what the label showed after it.
+    QString m_nameFitted;
+    QSize m_nameSize;
+    QFont m_nameFont;
+    QString m_nameShown;
 };
 
 #endif

@@ -130,7 +130,6 @@ void VideoConvertBar::pathChanged()
 {
     m_FilePath = m_record->path;
     m_probed = m_record->probed;
-    ui->m_labVideoName->setTextEx(m_record->name);
     layoutChildren();
 }
 
@@ -203,7 +202,7 @@ void VideoConvertBar::layoutChildren()
     RetractLabel* name = ui->m_labVideoName;
     const int nameWidth = m_barMax ? W - 400 : 170;
     name->setGeometry(m_barMax ? 150 : 100, name->y(), qMax(20, nameWidth), name->height());
-    name->setTextEx(m_record->name);
+    showName(name);
     ui->m_btnEdit->move(qMax(0, name->getTextWidth()) + (m_barMax ? 160 : 110), ui->m_btnEdit->y());
 }
 
