@@ -51,7 +51,7 @@ ConvertedBar::ConvertedBar(QWidget* parent)
     ui->m_videoIconWidget->setAllImage(iconBackground(), nullptr,
                                        AppPaths::resource(QStringLiteral("/image/PLAY_BTN_play.png")));
     ui->m_videoIconWidget->setMAX(true);
-    attach(ui->m_infoWidget, ui->m_videoIconWidget, ui->m_videoIconWidget->frameRect().size() * 2);
+    attach(ui->m_infoWidget, ui->m_videoIconWidget, ui->m_videoIconWidget->frameRect().size());
 
     connect(ui->m_btnClose, &QPushButton::clicked, this, &ConvertedBar::emitDelete);
     connect(ui->m_videoIconWidget, &MouseImageWidget::emitMouseRelease, this, &ConvertedBar::VideoStartPlay);

@@ -8,10 +8,12 @@
 #include "qovanutil.h"
 #include "retractlabel.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QtMath>
 
 LibraryRow::LibraryRow(LibraryModel::Kind kind, QWidget* parent)
     : QWidget(parent)
@@ -25,11 +27,19 @@ LibraryRow::LibraryRow(LibraryModel::Kind kind, QWidget* parent)
 
 LibraryRow::~LibraryRow() = default;
 
-void LibraryRow::attach(DownedVideoinfoWidget* info, MouseImageWidget* icon, const QSize& thumbnailLimit)
+void LibraryRow::attach(DownedVideoinfoWidget* info, MouseImageWidget* icon, const QSize& thumbnailFrame)
 {
     m_info = info;
     m_icon = icon;
-    m_thumbnailLimit = thumbnailLimit;
+    m_thumbnailLimit = thumbnailLimitFor(thumbnailFrame);
+}
+
+QSize LibraryRow::thumbnailLimitFor(const QSize& frame)
+{
+    // A copy beyond the screen's density is never seen: every row keeps one,
+    // so it weighs on a long list.
+    const int scale = qBound(1, qCeil(qApp->devicePixelRatio()), 2);
+    return frame * scale;
 }
 
 void LibraryRow::setModel(LibraryModel* model)

@@ -42,7 +42,7 @@ public:
     QString fileName() const { return m_record->name; }
     bool probed() const { return m_record->probed; }
     const QImage& thumbnail() const { return m_record->thumbnail; }
-    // The largest thumbnail copy the row keeps.
+    // The largest thumbnail copy the row keeps (thumbnailLimitFor its frame).
     QSize thumbnailLimit() const { return m_thumbnailLimit; }
     bool barHeightMax() const { return m_barMax; }
     // The tall (98 px) or the short (47 px) row.
@@ -59,8 +59,11 @@ signals:
 protected:
     LibraryRow(LibraryModel::Kind kind, QWidget* parent);
     // The form's pieces the base fills (called once from the subclass's
-    // constructor) and the largest thumbnail worth keeping.
-    void attach(DownedVideoinfoWidget* info, MouseImageWidget* icon, const QSize& thumbnailLimit);
+    // constructor) and the frame the thumbnail is shown in.
+    void attach(DownedVideoinfoWidget* info, MouseImageWidget* icon, const QSize& thumbnailFrame);
+    // The largest thumbnail worth keeping for a frame: the frame at the
+    // screens' pixel density (the highest of them), at most twice the frame.
+    static QSize thumbnailLimitFor(const QSize& frame);
 
     // Shows the file there or gone (thumbnail, buttons).
     virtual void showFileStatus(bool exists) = 0;

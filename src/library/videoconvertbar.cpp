@@ -43,7 +43,7 @@ VideoConvertBar::VideoConvertBar(QWidget* parent)
 {
     ui->setupUi(this);
     qRegisterMetaType<QConvertMouseState>("QConvertMouseState");
-    attach(ui->m_infoWidget, ui->m_videoIconWidget, kThumbnailSize);
+    attach(ui->m_infoWidget, ui->m_videoIconWidget, kThumbnailSize / 2);
 
     ui->m_btnClose->setBtnImage(picture("/image/Close_btn.png"));
     ui->m_btnEdit->setBtnImage(picture("/image/BTN_T.png"));
