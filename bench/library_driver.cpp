@@ -6,7 +6,8 @@
 // opened at once, and it prints the time from show() until every row has its
 // information (made and probed: duration, size, picture), the longest stall
 // of the GUI thread (a 5 ms timer's lateness) before the tab opened and
-// until then, and the resident memory with every row made.
+// until then, and the resident memory with every row made. Last, "Delete
+// ALL" of every other row under a search: how long the window stalls.
 //
 //   reelkit_bench_library <listed files> <media file>
 // The list file is written into the user data folder of $HOME first; every
@@ -56,7 +57,10 @@ bool writeList(int count, const QString& media)
     QDomElement root = doc.createElement(QStringLiteral("List"));
     doc.appendChild(root);
     for (int i = 0; i < count; ++i) {
-        const QString path = QStringLiteral("%1/video %2.mp4").arg(folder).arg(i, 4, 10, QLatin1Char('0'));
+        // Every other file is a "clip", for the Delete ALL under a search.
+        const QString path = QStringLiteral("%1/%2 %3.mp4")
+                                 .arg(folder, i % 2 ? QStringLiteral("clip") : QStringLiteral("video"))
+                                 .arg(i, 4, 10, QLatin1Char('0'));
         if (!QFile::exists(path) && ::link(QFile::encodeName(media).constData(), QFile::encodeName(path).constData()) != 0)
             return false;
         QDomElement item = doc.createElement(QStringLiteral("item"));
@@ -176,6 +180,27 @@ int main(int argc, char* argv[])
                 static_cast<long long>(splashClosedAt), static_cast<long long>(tabAt));
     std::printf("stall_while_filling_ms %lld\n", static_cast<long long>(worstFillStall));
     std::printf("rss_mib %.1f\n", residentMiB());
+
+    // Then "Delete ALL" under a search that shows every other row: the time
+    // the call holds the window, and the longest stall until the deleted rows
+    // are gone (1 s). The list file is written once, with a sync.
+    page->SearchTextChanged(QStringLiteral("clip"));
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 500)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    const int before = page->rowCount();
+    last = clock.elapsed();
+    worstStall = 0;
+    QElapsedTimer del;
+    del.start();
+    page->ActionDeleteALL();
+    const qint64 deleteMs = del.elapsed();
+    while (del.elapsed() < 1000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    std::printf("deleted_rows %d\n", before - page->rowCount());
+    std::printf("delete_all_call_ms %lld\n", static_cast<long long>(deleteMs));
+    std::printf("stall_delete_all_ms %lld\n", static_cast<long long>(qMax(worstStall, deleteMs)));
     std::fflush(stdout);
     window.WebViewCLoseOK();
     return 0;

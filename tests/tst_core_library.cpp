@@ -1,7 +1,8 @@
 // The library's model without any window: the records of both pages over
 // their list files, the search with each page's letter-case rule, removals
 // (Delete ALL under a search writes the list once), clearing missing files,
-// renaming, and the engine's answers for a renamed record.
+// renaming, and the engine's answers for a renamed record; the list file
+// written off the calling thread, in order, and finished when the models go.
 #include "apppaths.h"
 #include "formatcatalogue.h"
 #include "librarymodel.h"
@@ -12,6 +13,8 @@
 #include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
+#include <QSemaphore>
+#include <QThread>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -38,15 +41,26 @@ private slots:
     void probeAnswerForAnOldName();
     void unstorablePathRefused();
     void favouritesInTheCatalogue();
+    void writesLeaveTheCallerAtOnce_data();
+    void writesLeaveTheCallerAtOnce();
+    void pendingWritesFinishWhenTheLastModelGoes();
+    void modelsOverOneFileKeepTheirOrder();
 
 private:
     QString media(const QString& name) const { return m_dir->filePath(QStringLiteral("media/") + name); }
-    QString listPath() const { return m_dir->filePath(QStringLiteral("list.xml")); }
+    // The list file, once the changes made so far have reached it.
+    QString listPath() const
+    {
+        LibraryModel::flushAllWrites();
+        return m_dir->filePath(QStringLiteral("list.xml"));
+    }
     // Makes the files and lists them through a model of the kind.
     std::unique_ptr<LibraryModel> listed(LibraryModel::Kind kind, const QStringList& names);
     static QStringList names(const LibraryModel& model, bool shownOnly = false);
     // filepath file names (and url) of the items in the list file, in order.
+    // The file names the list file holds, once the writes landed (or now).
     QStringList items() const;
+    QStringList itemsNow() const;
 
     std::unique_ptr<QTemporaryDir> m_dir;
 };
@@ -81,10 +95,17 @@ QStringList CoreLibraryTest::names(const LibraryModel& model, bool shownOnly)
 
 QStringList CoreLibraryTest::items() const
 {
-    if (!QFileInfo::exists(listPath()))
+    LibraryModel::flushAllWrites();
+    return itemsNow();
+}
+
+QStringList CoreLibraryTest::itemsNow() const
+{
+    const QString path = m_dir->filePath(QStringLiteral("list.xml"));
+    if (!QFileInfo::exists(path))
         return {QStringLiteral("<none>")};
     QDomDocument doc;
-    if (!doc.setContent(TestEnv::readAll(listPath())))
+    if (!doc.setContent(TestEnv::readAll(path)))
         return {QStringLiteral("<unparsable>")};
     QStringList out;
     for (QDomElement e = doc.documentElement().firstChildElement(QStringLiteral("item")); !e.isNull();
@@ -345,6 +366,83 @@ void CoreLibraryTest::favouritesInTheCatalogue()
     QCOMPARE(texts(user, QStringLiteral("Favorite")), (QStringList{"/image/format/avi.png", "AVI---avi"}));
     // The shipped catalogue is never written.
     QVERIFY(TestEnv::readAll(resources + QStringLiteral("/format.xml")).contains("<fav>false</fav>"));
+}
+
+void CoreLibraryTest::writesLeaveTheCallerAtOnce_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QStringList>("inFile");
+    QTest::newRow("Delete ALL under a search") << "delete all" << QStringList{"b.mp4"};
+    QTest::newRow("Delete ALL: the file goes") << "delete every" << QStringList{"<none>"};
+    QTest::newRow("one removal") << "remove" << QStringList{"b.mp4", "a2.mp4"};
+    QTest::newRow("an addition") << "add" << QStringList{"a.mp4", "b.mp4", "a2.mp4", "c.mp4"};
+    QTest::newRow("a rename") << "rename" << QStringList{"a.mp4", "b.mp4", "a2.mp4", "z.mp4"};
+}
+
+void CoreLibraryTest::writesLeaveTheCallerAtOnce()
+{
+    // A disk that holds every write: the model changes at once, the list file
+    // once the disk lets the write through, in one write.
+    QFETCH(QString, change);
+    QFETCH(QStringList, inFile);
+    auto model = listed(LibraryModel::Downloaded, {"a.mp4", "b.mp4", "a2.mp4"});
+    QVERIFY(model->flushWrites());
+    const int writes = model->listFile().writes();
+    const QStringList before = itemsNow();
+    auto disk = std::make_shared<QSemaphore>();
+    auto held = std::make_shared<QSemaphore>();
+    LibraryModel::sharedWriter()->post([disk, held] {
+        held->release();
+        disk->tryAcquire(1, 10000);
+    });
+    QVERIFY(held->tryAcquire(1, 5000));
+    if (change == QLatin1String("delete all")) {
+        model->setFilter(QStringLiteral("a"));
+        QCOMPARE(model->removeShown(), (QVector<int>{0, 2}));
+    } else if (change == QLatin1String("delete every")) {
+        QCOMPARE(model->removeShown().size(), 3);
+    } else if (change == QLatin1String("remove")) {
+        QVERIFY(model->remove(0));
+    } else if (change == QLatin1String("add")) {
+        TestEnv::writeAll(media(QStringLiteral("c.mp4")), "media");
+        QVERIFY(model->add(media(QStringLiteral("c.mp4"))));
+    } else {
+        QVERIFY(model->rename(model->at(2), QStringLiteral("z.mp4")));
+    }
+    QCOMPARE(itemsNow(), before); // the caller did not wait for the disk
+    QVERIFY(!model->flushWrites(50)); // a bounded wait gives up
+    disk->release();
+    QVERIFY(model->flushWrites());
+    QCOMPARE(itemsNow(), inFile);
+    QCOMPARE(model->listFile().writes(), writes + 1);
+}
+
+void CoreLibraryTest::pendingWritesFinishWhenTheLastModelGoes()
+{
+    const QString path = m_dir->filePath(QStringLiteral("list.xml"));
+    {
+        LibraryModel model(LibraryModel::Converted, path);
+        // A slow disk: the writes wait behind this one.
+        LibraryModel::sharedWriter()->post([] { QThread::msleep(300); });
+        for (const char* n : {"a.mp4", "b.mp4"}) {
+            TestEnv::writeAll(media(QLatin1String(n)), "media");
+            QVERIFY(model.add(media(QLatin1String(n))));
+        }
+        QCOMPARE(itemsNow(), QStringList{"<none>"});
+    } // the program quits: the last model goes
+    QCOMPARE(itemsNow(), (QStringList{"a.mp4", "b.mp4"}));
+    QVERIFY(LibraryModel::flushAllWrites(0)); // no writer is left
+}
+
+void CoreLibraryTest::modelsOverOneFileKeepTheirOrder()
+{
+    // The page's model and a row's own model over the same list file.
+    auto page = listed(LibraryModel::Downloaded, {"a.mp4"});
+    LibraryModel row(LibraryModel::Downloaded, listPath());
+    TestEnv::writeAll(media(QStringLiteral("b.mp4")), "media");
+    QVERIFY(row.add(media(QStringLiteral("b.mp4"))));
+    QVERIFY(page->remove(0));
+    QCOMPARE(items(), QStringList{"b.mp4"});
 }
 
 REELKIT_TEST_MAIN_CORE(CoreLibraryTest)

@@ -52,7 +52,12 @@ private:
     std::unique_ptr<ConvertedWidget> m_page;
     QStringList m_log; // "count:N" and "change", in the order sent
 
-    static QString listFile() { return AppPaths::dataFile(AppPaths::DataFile::ConvertedList); }
+    // The list file, once the changes made so far have reached it.
+    static QString listFile()
+    {
+        LibraryModel::flushAllWrites();
+        return AppPaths::dataFile(AppPaths::DataFile::ConvertedList);
+    }
     static QStringList listed()
     {
         QStringList paths;

@@ -39,6 +39,7 @@ public:
 
 QStringList listedPaths()
 {
+    LibraryModel::flushAllWrites();
     QDomDocument doc;
     if (!doc.setContent(TestEnv::readAll(AppPaths::dataFile(AppPaths::DataFile::ConvertedList))))
         return QStringList();
@@ -126,12 +127,13 @@ void TestConvertedRow::probeFillsTheRow()
     QCOMPARE(info->m_timebottom->text(), time);
     QCOMPARE(info->m_resolution->text(), QString(size).replace('x', '*'));
     QCOMPARE(info->m_format->text(), QStringLiteral("mkv"));
-    // The row keeps a copy no larger than twice the frame it shows.
+    // The row keeps a copy no larger than the frame it shows at the screen's
+    // density (1 here).
     const QSize shown = row->form()->m_videoIconWidget->frameRect().size();
-    QCOMPARE(row->thumbnailLimit(), shown * 2);
+    QCOMPARE(row->thumbnailLimit(), shown);
     QVERIFY(!row->thumbnail().isNull());
-    QVERIFY(row->thumbnail().width() <= shown.width() * 2);
-    QVERIFY(row->thumbnail().height() <= shown.height() * 2);
+    QVERIFY(row->thumbnail().width() <= shown.width());
+    QVERIFY(row->thumbnail().height() <= shown.height());
 }
 
 void TestConvertedRow::layouts_data()

@@ -57,8 +57,10 @@ struct LibraryPage {
     void init() { downloaded ? d()->InitVideoConbarList() : c()->InitVideoList(); }
     void add(const QString& path, const QString& url) { downloaded ? d()->addNewItemBar(path, url) : c()->AddNewItemBar(path); }
     QStringList paths() const { return downloaded ? d()->filePaths() : c()->filePaths(); }
+    // The list file, once the changes made so far have reached it.
     QString listFile() const
     {
+        LibraryModel::flushAllWrites();
         return AppPaths::dataFile(downloaded ? AppPaths::DataFile::DownloadedList : AppPaths::DataFile::ConvertedList);
     }
     // What listedItems() gives for a path and an address on this page.

@@ -13,6 +13,7 @@
 #include "mainselectwidget.h"
 #include "mediaconverterthread.h"
 #include "medialistfile.h"
+#include "mediaprobe.h"
 #include "playerwidget.h"
 #include "preferences.h"
 #include "ui_downloadedwidget.h"
@@ -54,7 +55,12 @@ private:
     std::unique_ptr<DownloadedWidget> m_page;
     QStringList m_log; // "count:N" and "change", in order
 
-    QString listFile() const { return AppPaths::dataFile(AppPaths::DataFile::DownloadedList); }
+    // The list file, once the changes made so far have reached it.
+    QString listFile() const
+    {
+        LibraryModel::flushAllWrites();
+        return AppPaths::dataFile(AppPaths::DataFile::DownloadedList);
+    }
     QList<MediaListEntry> listed() const { return LibraryFixtures::listedItems(listFile()); }
     // A copy of the short clip under the name, in a folder of this test.
     QString file(const QString& name) const { return m_media.copyForTest(name); }
@@ -281,6 +287,25 @@ void TestLibraryPage::startUpLoad()
     QTRY_VERIFY(!m_page->isFilling());
     QCOMPARE(m_page->rows().size(), 30);
     QCOMPARE(m_page->rows().at(3)->getURL(), QStringLiteral("https://example.invalid/3"));
+    // Every row is shown and laid out in list order, one below the other ...
+    auto inOrder = [this] {
+        int bottom = -1;
+        for (VideoConvertBar* row : m_page->rows()) {
+            const int top = row->mapTo(m_page.get(), QPoint(0, 0)).y();
+            if (!row->isVisibleTo(m_page.get()) || top < bottom || row->height() != 98)
+                return false;
+            bottom = top + row->height();
+        }
+        return true;
+    };
+    QTRY_VERIFY(inOrder());
+    // ... and has its information once the engine has answered.
+    QVERIFY(MediaProbe::instance()->waitForIdle());
+    for (VideoConvertBar* row : m_page->rows()) {
+        QVERIFY(row->probed());
+        QVERIFY(!row->thumbnail().isNull());
+        QVERIFY(row->record()->durationUs > 0);
+    }
     QCOMPARE(m_page->countText(), QStringLiteral("Total: 30 Videos"));
     QCOMPARE(listed().size(), 30);
 }

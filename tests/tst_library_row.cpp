@@ -190,10 +190,11 @@ void TestLibraryRow::probeFillsTheRow()
     QCOMPARE(info->m_time->text(), QStringLiteral("00:30"));
     QCOMPARE(info->m_resolution->text(), QStringLiteral("640*480"));
     QCOMPARE(info->m_format->text(), QStringLiteral("mkv"));
-    // The kept copy is no bigger than twice the shown frame.
     QVERIFY(!row->thumbnail().isNull());
-    QVERIFY(row->thumbnail().width() <= VideoConvertBar::kThumbnailSize.width());
-    QVERIFY(row->thumbnail().height() <= VideoConvertBar::kThumbnailSize.height());
+    // No larger than the big frame at the screen's density (1 here).
+    QCOMPARE(row->thumbnailLimit(), VideoConvertBar::kThumbnailSize / 2);
+    QVERIFY(row->thumbnail().width() <= row->thumbnailLimit().width());
+    QVERIFY(row->thumbnail().height() <= row->thumbnailLimit().height());
 
     // A file the engine cannot read: no thumbnail, a zero duration.
     const QString text = m_media.filePath(QStringLiteral("notes.mp4"));
@@ -353,6 +354,7 @@ void TestLibraryRow::rename()
     label->editor()->setText(newBase);
     label->RenameOK();
 
+    QVERIFY(LibraryModel::flushAllWrites());
     const QString list = AppPaths::dataFile(AppPaths::DataFile::DownloadedList);
     if (renamed) {
         QCOMPARE(row->getVideoPath(), target);

@@ -7,6 +7,7 @@ list(APPEND REELKIT_CORE_SOURCES
   ${SRC_DIR}/listfilestore.cpp
   ${SRC_DIR}/csingleuserlog.cpp
   ${SRC_DIR}/threadowner.cpp
+  ${SRC_DIR}/backgroundwriter.cpp
   ${SRC_DIR}/fileutil.cpp
   ${SRC_DIR}/sha1.cpp
   ${SRC_DIR}/mediaclock.cpp

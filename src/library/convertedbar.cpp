@@ -51,7 +51,7 @@ ConvertedBar::ConvertedBar(QWidget* parent)
     ui->m_videoIconWidget->setAllImage(iconBackground(), nullptr,
                                        AppPaths::resource(QStringLiteral("/image/PLAY_BTN_play.png")));
     ui->m_videoIconWidget->setMAX(true);
-    attach(ui->m_infoWidget, ui->m_videoIconWidget, ui->m_videoIconWidget->frameRect().size() * 2);
+    attach(ui->m_infoWidget, ui->m_videoIconWidget, ui->m_videoIconWidget->frameRect().size());
 
     connect(ui->m_btnClose, &QPushButton::clicked, this, &ConvertedBar::emitDelete);
     connect(ui->m_videoIconWidget, &MouseImageWidget::emitMouseRelease, this, &ConvertedBar::VideoStartPlay);
@@ -121,7 +121,7 @@ void ConvertedBar::placeByWidth()
     ui->m_btnClose->move(W - ui->m_btnClose->width() - 15, 7);
     RetractLabel* name = ui->m_labVideoName;
     name->setGeometry(m_barMax ? 150 : 100, name->y(), m_barMax ? qMax(20, W - 400) : 170, name->height());
-    name->setTextEx(m_record->name);
+    showName(name);
     ui->m_btnEdit->move(qMax(0, name->getTextWidth()) + (m_barMax ? 160 : 110), ui->m_btnEdit->y());
 }
 

@@ -102,17 +102,32 @@ LibraryRow* LibraryListPage::makeRow(int index)
     row->setModel(m_model);
     m_barList.append(row);
     group->rows.append(row);
-    group->widget->layout()->addWidget(row);
+    // Shown or hidden before it joins the layout: showing a widget lays out
+    // every visible ancestor whose layout is dirty, so a row shown after the
+    // row before it joined would lay out the whole list again, once per row.
     if (m_model->isShown(index)) {
         m_showBarList.append(row);
         if (group->widget->isHidden())
             group->widget->show();
+        row->show();
     } else {
         row->hide();
         if (group->rows.size() == 1)
             group->widget->hide(); // shown again with its first shown row
     }
+    m_unplaced.append(row);
     return row;
+}
+
+void LibraryListPage::placeRows()
+{
+    // The rows made since the last call join their groups' layouts together:
+    // the list is laid out once for them, when the event loop next runs.
+    for (LibraryRow* row : qAsConst(m_unplaced)) {
+        if (QWidget* holder = row->parentWidget())
+            holder->layout()->addWidget(row);
+    }
+    m_unplaced.clear();
 }
 
 void LibraryListPage::loadList()
@@ -151,6 +166,7 @@ void LibraryListPage::fillSome()
         // is first shown.
         row->ensurePolished();
     }
+    placeRows();
     scheduleFill();
 }
 
@@ -158,6 +174,7 @@ void LibraryListPage::finishFilling()
 {
     while (isFilling())
         makeRow(m_barList.size())->ensurePolished();
+    placeRows();
 }
 
 bool LibraryListPage::addRecord(const QString& path, const QString& url)
@@ -165,8 +182,10 @@ bool LibraryListPage::addRecord(const QString& path, const QString& url)
     const bool filling = isFilling();
     if (!m_model->add(path, url))
         return false;
-    if (!filling)
+    if (!filling) {
         makeRow(m_model->count() - 1);
+        placeRows();
+    }
     else if (m_fillAllowed)
         scheduleFill();
     applySearch(m_model->filter(), false); // the count follows at once

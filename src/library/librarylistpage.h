@@ -87,7 +87,10 @@ protected:
 private:
     void fillSome();
     void scheduleFill();
+    // A row for the record, shown or hidden by the search; it joins its
+    // group's layout at the next placeRows().
     LibraryRow* makeRow(int index);
+    void placeRows();
     void rowsRemoved(const QVector<int>& indexes);
     // Shows or hides the made rows (and their groups) by the filter.
     void showByFilter();
@@ -111,6 +114,7 @@ private:
     QWidget* m_bigButton = nullptr;
     QWidget* m_smallButton = nullptr;
     QList<Group*> m_groups;
+    QList<LibraryRow*> m_unplaced; // made, not in their group's layout yet
     int m_nextGroup = 0; // where the pass that shows rows goes on
     int m_nextIndex = 0;
     bool m_showQueued = false;

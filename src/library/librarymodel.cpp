@@ -28,8 +28,45 @@ LibraryModel::LibraryModel(Kind kind, QObject* parent)
 LibraryModel::LibraryModel(Kind kind, const QString& listPath, QObject* parent)
     : QObject(parent)
     , m_kind(kind)
-    , m_list(listPath, kind == Downloaded)
+    , m_list(std::make_shared<MediaListFile>(listPath, kind == Downloaded))
+    , m_writer(sharedWriter())
 {
+}
+
+namespace {
+// Made and dropped on the GUI thread, with the models.
+std::weak_ptr<BackgroundWriter>& sharedSlot()
+{
+    static std::weak_ptr<BackgroundWriter> shared;
+    return shared;
+}
+} // namespace
+
+bool LibraryModel::flushAllWrites(int msec)
+{
+    const std::shared_ptr<BackgroundWriter> writer = sharedSlot().lock();
+    return !writer || writer->flush(msec);
+}
+
+std::shared_ptr<BackgroundWriter> LibraryModel::sharedWriter()
+{
+    std::weak_ptr<BackgroundWriter>& shared = sharedSlot();
+    std::shared_ptr<BackgroundWriter> writer = shared.lock();
+    if (!writer) {
+        writer = std::make_shared<BackgroundWriter>(QStringLiteral("MediaListWriter"));
+        shared = writer;
+    }
+    return writer;
+}
+
+void LibraryModel::write(std::function<void(MediaListFile&)> change)
+{
+    m_writer->post([list = m_list, change = std::move(change)]() { change(*list); });
+}
+
+bool LibraryModel::flushWrites(int msec)
+{
+    return m_writer->flush(msec);
 }
 
 Qt::CaseSensitivity LibraryModel::searchCase() const
@@ -39,7 +76,10 @@ Qt::CaseSensitivity LibraryModel::searchCase() const
 
 int LibraryModel::load()
 {
-    const QList<MediaListEntry> entries = m_list.load();
+    // After any change still on its way (bounded: a stuck disk delays the
+    // start by at most the limit).
+    flushWrites();
+    const QList<MediaListEntry> entries = m_list->load();
     for (const MediaListEntry& e : entries) {
         LibraryRecordPtr r(new LibraryRecord);
         r->setPath(e.filePath);
@@ -88,7 +128,7 @@ LibraryRecordPtr LibraryModel::add(const QString& path, const QString& url)
     if (m_kind == Downloaded)
         r->url = url;
     m_records.append(r);
-    m_list.append(path, r->url);
+    write([path, url = r->url](MediaListFile& list) { list.append(path, url); });
     emit recordAdded(m_records.size() - 1);
     return r;
 }
@@ -105,7 +145,7 @@ bool LibraryModel::remove(int index)
 {
     if (index < 0 || index >= m_records.size())
         return false;
-    m_list.removeFirst(m_records[index]->path);
+    write([path = m_records[index]->path](MediaListFile& list) { list.removeFirst(path); });
     dropIndexes({index});
     return true;
 }
@@ -123,9 +163,9 @@ QVector<int> LibraryModel::removeShown()
     if (gone.isEmpty())
         return gone;
     if (gone.size() == m_records.size())
-        m_list.removeAll();
+        write([](MediaListFile& list) { list.removeAll(); });
     else
-        m_list.removeEach(paths);
+        write([paths](MediaListFile& list) { list.removeEach(paths); });
     dropIndexes(gone);
     return gone;
 }
@@ -158,7 +198,7 @@ bool LibraryModel::rename(const LibraryRecordPtr& record, const QString& newName
     if (!MediaListFile::canStore(target) || !QFile::rename(path, target))
         return false;
     record->setPath(target);
-    m_list.append(target, record->url);
+    write([target, url = record->url](MediaListFile& list) { list.append(target, url); });
     const int index = indexOf(record.data());
     if (index >= 0)
         emit recordRenamed(index);

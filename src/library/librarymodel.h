@@ -1,6 +1,7 @@
 #ifndef LIBRARYMODEL_H
 #define LIBRARYMODEL_H
 
+#include "backgroundwriter.h"
 #include "medialistfile.h"
 
 #include <QImage>
@@ -10,6 +11,9 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+
+#include <functional>
+#include <memory>
 
 struct MediaProbeResult;
 
@@ -42,6 +46,12 @@ using LibraryRecordPtr = QSharedPointer<LibraryRecord>;
 // shown when its file name holds the text, without regard to case on the
 // Downloaded page and with regard to it on the Converted page. Removing many
 // records (Delete ALL under a search) writes the list file once.
+//
+// The records change at once; the list file follows off the GUI thread, on
+// the one writer every library model shares (so two models over one file keep
+// their order). The writer finishes what is pending, within a limit, when the
+// last model goes; flushWrites() waits for it earlier. The start-up load reads
+// the file on the calling thread, after what is pending.
 class LibraryModel : public QObject
 {
     Q_OBJECT
@@ -55,8 +65,16 @@ public:
 
     Kind kind() const { return m_kind; }
     Qt::CaseSensitivity searchCase() const;
-    const MediaListFile& listFile() const { return m_list; }
+    // Read it only after flushWrites().
+    const MediaListFile& listFile() const { return *m_list; }
+    // Waits at most msec until every change made so far is in the list file
+    // (of every model); true when it is.
+    bool flushWrites(int msec = BackgroundWriter::kShutdownWaitMs);
     static QString listPathOf(Kind kind);
+    // The writer every model shares (made with the first, finished with the last).
+    static std::shared_ptr<BackgroundWriter> sharedWriter();
+    // flushWrites() on the shared writer, when there is one.
+    static bool flushAllWrites(int msec = BackgroundWriter::kShutdownWaitMs);
 
     // Start-up: the listed files that exist, appended in file order (the list
     // file drops the items of files that are gone). Returns how many came.
@@ -108,9 +126,12 @@ signals:
 
 private:
     void dropIndexes(const QVector<int>& indexes);
+    // Runs the change on the list file off the GUI thread, after those before it.
+    void write(std::function<void(MediaListFile&)> change);
 
     Kind m_kind;
-    MediaListFile m_list;
+    std::shared_ptr<MediaListFile> m_list;
+    std::shared_ptr<BackgroundWriter> m_writer;
     QList<LibraryRecordPtr> m_records;
     QString m_filter;
 };

@@ -6,11 +6,14 @@
 #include "mediaprobe.h"
 #include "mouseimagewidget.h"
 #include "qovanutil.h"
+#include "retractlabel.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QtMath>
 
 LibraryRow::LibraryRow(LibraryModel::Kind kind, QWidget* parent)
     : QWidget(parent)
@@ -24,11 +27,19 @@ LibraryRow::LibraryRow(LibraryModel::Kind kind, QWidget* parent)
 
 LibraryRow::~LibraryRow() = default;
 
-void LibraryRow::attach(DownedVideoinfoWidget* info, MouseImageWidget* icon, const QSize& thumbnailLimit)
+void LibraryRow::attach(DownedVideoinfoWidget* info, MouseImageWidget* icon, const QSize& thumbnailFrame)
 {
     m_info = info;
     m_icon = icon;
-    m_thumbnailLimit = thumbnailLimit;
+    m_thumbnailLimit = thumbnailLimitFor(thumbnailFrame);
+}
+
+QSize LibraryRow::thumbnailLimitFor(const QSize& frame)
+{
+    // A copy beyond the screen's density is never seen: every row keeps one,
+    // so it weighs on a long list.
+    const int scale = qBound(1, qCeil(qApp->devicePixelRatio()), 2);
+    return frame * scale;
 }
 
 void LibraryRow::setModel(LibraryModel* model)
@@ -75,6 +86,18 @@ void LibraryRow::fillInfo()
     m_info->setFormat(info.suffix());
     m_info->setResolution(QStringLiteral("%1*%2").arg(r.probed ? r.width : 0).arg(r.probed ? r.height : 0));
     m_info->setDate(info.lastModified());
+}
+
+void LibraryRow::showName(RetractLabel* label)
+{
+    if (label->text() == m_nameShown && m_record->name == m_nameFitted && label->size() == m_nameSize
+        && label->font() == m_nameFont && !m_nameFitted.isNull())
+        return;
+    label->setTextEx(m_record->name);
+    m_nameFitted = m_record->name;
+    m_nameSize = label->size();
+    m_nameFont = label->font();
+    m_nameShown = label->text();
 }
 
 void LibraryRow::requestProbe()

@@ -3,6 +3,7 @@
 
 #include "librarymodel.h"
 
+#include <QFont>
 #include <QImage>
 #include <QPixmap>
 #include <QPointer>
@@ -12,6 +13,7 @@
 
 class DownedVideoinfoWidget;
 class MouseImageWidget;
+class RetractLabel;
 struct MediaProbeResult;
 
 // What the rows of both library pages share: the record they show (path,
@@ -40,7 +42,7 @@ public:
     QString fileName() const { return m_record->name; }
     bool probed() const { return m_record->probed; }
     const QImage& thumbnail() const { return m_record->thumbnail; }
-    // The largest thumbnail copy the row keeps.
+    // The largest thumbnail copy the row keeps (thumbnailLimitFor its frame).
     QSize thumbnailLimit() const { return m_thumbnailLimit; }
     bool barHeightMax() const { return m_barMax; }
     // The tall (98 px) or the short (47 px) row.
@@ -57,8 +59,11 @@ signals:
 protected:
     LibraryRow(LibraryModel::Kind kind, QWidget* parent);
     // The form's pieces the base fills (called once from the subclass's
-    // constructor) and the largest thumbnail worth keeping.
-    void attach(DownedVideoinfoWidget* info, MouseImageWidget* icon, const QSize& thumbnailLimit);
+    // constructor) and the frame the thumbnail is shown in.
+    void attach(DownedVideoinfoWidget* info, MouseImageWidget* icon, const QSize& thumbnailFrame);
+    // The largest thumbnail worth keeping for a frame: the frame at the
+    // screens' pixel density (the highest of them), at most twice the frame.
+    static QSize thumbnailLimitFor(const QSize& frame);
 
     // Shows the file there or gone (thumbnail, buttons).
     virtual void showFileStatus(bool exists) = 0;
@@ -77,6 +82,10 @@ protected:
     void followFile();
     void requestProbe();
     void fillInfo();
+    // Fits the record's name into the label (elided), unless the label shows
+    // it so already at its size and font: a row is laid out several times as
+    // it is made, and measuring the text is the costly part.
+    void showName(RetractLabel* label);
 
     void mousePressEvent(QMouseEvent* e) override;
     void enterEvent(QEvent* e) override;
@@ -101,6 +110,11 @@ private:
     QSize m_thumbnailLimit;
     QPixmap m_bigBackground;
     QPixmap m_smallBackground;
+    // What showName() fitted last, and what the label showed after it.
+    QString m_nameFitted;
+    QSize m_nameSize;
+    QFont m_nameFont;
+    QString m_nameShown;
 };
 
 #endif

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
+
 class QDomDocument;
 
 // One listed media file.
@@ -20,6 +22,9 @@ struct MediaListEntry {
 // old one only once it is complete. A file that cannot be parsed is never
 // deleted or overwritten: it is renamed aside ("<name>.bad") and the list
 // starts empty.
+//
+// Not shared between threads: one thread at a time uses an object (the
+// library model hands its writes to a BackgroundWriter, in order).
 class MediaListFile
 {
 public:
@@ -72,7 +77,7 @@ private:
     QString m_path;
     bool m_withUrl;
     QString m_setAside;
-    int m_writes = 0;
+    std::atomic<int> m_writes{0};
 };
 
 #endif

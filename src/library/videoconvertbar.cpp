@@ -43,7 +43,7 @@ VideoConvertBar::VideoConvertBar(QWidget* parent)
 {
     ui->setupUi(this);
     qRegisterMetaType<QConvertMouseState>("QConvertMouseState");
-    attach(ui->m_infoWidget, ui->m_videoIconWidget, kThumbnailSize);
+    attach(ui->m_infoWidget, ui->m_videoIconWidget, kThumbnailSize / 2);
 
     ui->m_btnClose->setBtnImage(picture("/image/Close_btn.png"));
     ui->m_btnEdit->setBtnImage(picture("/image/BTN_T.png"));
@@ -126,7 +126,6 @@ void VideoConvertBar::setVideoPath(QString path)
 void VideoConvertBar::pathChanged()
 {
     m_FilePath = m_record->path;
-    ui->m_labVideoName->setTextEx(m_record->name);
     layoutChildren();
 }
 
@@ -197,7 +196,7 @@ void VideoConvertBar::layoutChildren()
     RetractLabel* name = ui->m_labVideoName;
     const int nameWidth = m_barMax ? W - 400 : 170;
     name->setGeometry(m_barMax ? 150 : 100, name->y(), qMax(20, nameWidth), name->height());
-    name->setTextEx(m_record->name);
+    showName(name);
     ui->m_btnEdit->move(qMax(0, name->getTextWidth()) + (m_barMax ? 160 : 110), ui->m_btnEdit->y());
 }
 

@@ -41,7 +41,8 @@ class VideoConvertBar : public LibraryRow
 {
     Q_OBJECT
 public:
-    // Size of the thumbnail copy kept by a row: twice the big frame.
+    // The largest thumbnail copy a row keeps: twice the big frame (on a
+    // screen of twice the density; the frame itself on others).
     static const QSize kThumbnailSize;
 
     explicit VideoConvertBar(QWidget* parent = nullptr);

@@ -1,10 +1,8 @@
 #include "tasklistwriter.h"
 
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QWaitCondition>
 
 namespace {
 
@@ -24,7 +22,7 @@ bool sameTask(const tagDownloadTask& a, const tagDownloadTask& b)
 
 } // namespace
 
-// What the page and the writer's thread share.
+// What the page and the writer's thread share: the latest submission.
 struct TaskListWriter::State
 {
     explicit State(const QString& p)
@@ -33,85 +31,45 @@ struct TaskListWriter::State
     }
     const QString path;
     QMutex mutex;
-    QWaitCondition idle;
     QList<tagDownloadTask> tasks;
     bool writePending = false;
     bool removePending = false;
-    bool busy = false;      // a write is on its way to the disk
-    bool scheduled = false; // the worker has been asked to look
+    bool scheduled = false; // a job that takes the latest is queued
 };
-
-namespace {
-
-// Lives on the writer's thread; writes whatever is pending when asked to.
-class ListWriterWorker : public QObject
-{
-public:
-    ListWriterWorker(std::shared_ptr<TaskListWriter::State> state, std::shared_ptr<StopToken> stop)
-        : m_state(std::move(state))
-        , m_stop(std::move(stop))
-    {
-    }
-
-    void drain()
-    {
-        TaskListWriter::State& s = *m_state;
-        QMutexLocker lock(&s.mutex);
-        while (s.writePending || s.removePending) {
-            const bool remove = s.removePending;
-            const bool write = s.writePending;
-            const QList<tagDownloadTask> tasks = s.tasks;
-            s.removePending = false;
-            s.writePending = false;
-            s.busy = true;
-            lock.unlock();
-            if (remove) {
-                DownloadTaskRecord record(s.path);
-                record.RemoveAllTask();
-            }
-            if (write)
-                TaskListWriter::writeNow(s.path, tasks);
-            lock.relock();
-            s.busy = false;
-            s.idle.wakeAll();
-            if (m_stop->stopRequested())
-                break; // the owner no longer waits for more
-        }
-        s.scheduled = false;
-        s.idle.wakeAll();
-    }
-
-private:
-    std::shared_ptr<TaskListWriter::State> m_state;
-    std::shared_ptr<StopToken> m_stop;
-};
-
-} // namespace
 
 TaskListWriter::TaskListWriter(const QString& path)
     : m_state(std::make_shared<State>(path))
-    , m_owner(QStringLiteral("TaskListWriter"))
+    , m_writer(QStringLiteral("TaskListWriter"))
 {
-    m_owner.start(new ListWriterWorker(m_state, m_owner.token()));
 }
 
 TaskListWriter::~TaskListWriter()
 {
     flush(kShutdownWaitMs);
-    m_owner.stop(kShutdownWaitMs);
 }
 
-void TaskListWriter::wakeWorker()
+void TaskListWriter::wakeWriter()
 {
     // Called with the state's mutex held.
     if (m_state->scheduled)
         return;
-    auto* worker = m_owner.worker<QObject>();
-    if (!worker)
-        return;
     m_state->scheduled = true;
-    QMetaObject::invokeMethod(worker, [worker]() { static_cast<ListWriterWorker*>(worker)->drain(); },
-                              Qt::QueuedConnection);
+    m_writer.post([state = m_state]() {
+        QMutexLocker lock(&state->mutex);
+        const bool remove = state->removePending;
+        const bool write = state->writePending;
+        const QList<tagDownloadTask> tasks = state->tasks;
+        state->removePending = false;
+        state->writePending = false;
+        state->scheduled = false;
+        lock.unlock();
+        if (remove) {
+            DownloadTaskRecord record(state->path);
+            record.RemoveAllTask();
+        }
+        if (write)
+            TaskListWriter::writeNow(state->path, tasks);
+    });
 }
 
 void TaskListWriter::submit(const QList<tagDownloadTask>& tasks)
@@ -119,7 +77,7 @@ void TaskListWriter::submit(const QList<tagDownloadTask>& tasks)
     QMutexLocker lock(&m_state->mutex);
     m_state->tasks = tasks;
     m_state->writePending = true;
-    wakeWorker();
+    wakeWriter();
 }
 
 void TaskListWriter::removeFile()
@@ -129,19 +87,12 @@ void TaskListWriter::removeFile()
     m_state->writePending = false;
     m_state->tasks.clear();
     m_state->removePending = true;
-    wakeWorker();
+    wakeWriter();
 }
 
 bool TaskListWriter::flush(int msec)
 {
-    QDeadlineTimer deadline(msec > 0 ? msec : 0);
-    QMutexLocker lock(&m_state->mutex);
-    while (m_state->busy || m_state->writePending || m_state->removePending) {
-        if (deadline.hasExpired() || !m_owner.isRunning())
-            return false;
-        m_state->idle.wait(&m_state->mutex, deadline);
-    }
-    return true;
+    return m_writer.flush(msec);
 }
 
 void TaskListWriter::writeNow(const QString& path, const QList<tagDownloadTask>& tasks)

@@ -1,8 +1,6 @@
-// Writes the unfinished-download list off the GUI thread. Each write is
-// atomic and may wait for the disk; the window never does. Submissions are
-// coalesced: only the latest list is written. Its thread follows the
-// program's one model (src/README.md): a worker object on a QThread held by a
-// ThreadOwner, which stops it through the StopToken.
+// Writes the unfinished-download list off the GUI thread (a BackgroundWriter).
+// Each write is atomic and may wait for the disk; the window never does.
+// Submissions are coalesced: only the latest list is written.
 #ifndef REELKIT_TASKLISTWRITER_H
 #define REELKIT_TASKLISTWRITER_H
 
@@ -12,7 +10,7 @@
 #include <memory>
 
 #include "downloadtaskrecord.h"
-#include "threadowner.h"
+#include "backgroundwriter.h"
 
 class TaskListWriter
 {
@@ -40,11 +38,11 @@ public:
     struct State;
 
 private:
-    // Has the worker look at what is pending, unless it is about to.
-    void wakeWorker();
+    // Has the writer look at what is pending, unless it is about to.
+    void wakeWriter();
 
     std::shared_ptr<State> m_state;
-    ThreadOwner m_owner;
+    BackgroundWriter m_writer;
 };
 
 #endif
