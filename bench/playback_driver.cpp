@@ -11,6 +11,8 @@
 //     the resident memory after each tenth of the files.
 #include "MediaCore.h"
 
+#include "processfigures.h"
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -51,21 +53,6 @@ int onFrame(void* user, void* frame)
     }
     ++p->frames;
     return 1;
-}
-
-double cpuSeconds()
-{
-    struct rusage u;
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
-long residentKiB()
-{
-    std::ifstream statm("/proc/self/statm");
-    long size = 0, resident = 0;
-    statm >> size >> resident;
-    return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
 int play(const char* clip)

@@ -7,6 +7,7 @@
 // Prints the files, the pictures made, the wall and CPU seconds, and the
 // resident memory after each tenth of the files (it should stay flat).
 #include "mediaprobe.h"
+#include "processfigures.h"
 
 #include <QCoreApplication>
 #include <QSize>
@@ -20,24 +21,6 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-namespace {
-
-double cpuSeconds()
-{
-    struct rusage u;
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
-long residentKiB()
-{
-    std::ifstream statm("/proc/self/statm");
-    long size = 0, resident = 0;
-    statm >> size >> resident;
-    return resident * (sysconf(_SC_PAGESIZE) / 1024);
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {

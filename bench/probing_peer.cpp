@@ -15,6 +15,8 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "processfigures.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -24,21 +26,6 @@ extern "C" {
 #include <unistd.h>
 
 namespace {
-
-double cpuSeconds()
-{
-    struct rusage u;
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
-long residentKiB()
-{
-    std::ifstream statm("/proc/self/statm");
-    long size = 0, resident = 0;
-    statm >> size >> resident;
-    return resident * (sysconf(_SC_PAGESIZE) / 1024);
-}
 
 // The key frame at or after the seek point, or null.
 AVFrame* keyFrame(AVFormatContext* fmt, int index, AVCodecContext* dec)
