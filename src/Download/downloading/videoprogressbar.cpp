@@ -742,6 +742,11 @@ bool VideoProgressBar::isJoining() const
     return m_downloadTask->isJoining();
 }
 
+bool VideoProgressBar::waitForJoin(int msecs)
+{
+    return m_downloadTask->waitForJoin(msecs);
+}
+
 bool VideoProgressBar::settleJoinAtExit()
 {
     return m_downloadTask->settleJoinAtExit();
