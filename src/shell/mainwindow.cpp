@@ -124,7 +124,7 @@ void MainWindow::InitSystemTray()
 
 void MainWindow::InitContrl()
 {
-    PlayerWidget::GetPlayer();
+    // The player window comes in finishStartup().
     m_mainSelectWidget = new MainSelectWidget(this);
     ui->m_mainLayout->addWidget(m_mainSelectWidget);
     // Connected once, and queued: the switchboard sends it from inside its own
@@ -391,6 +391,14 @@ void MainWindow::OnActionQuit()
     if (m_exiting || m_askingExit || m_closed || m_sessionEnding)
         return;
     exitApplication();
+}
+
+void MainWindow::finishStartup()
+{
+    if (m_startupFinished)
+        return;
+    m_startupFinished = true;
+    PlayerWidget::GetPlayer();
 }
 
 void MainWindow::exitApplication()
