@@ -5,6 +5,7 @@
 #include "aboutdialog.h"
 #include "appsettings.h"
 #include "closetipdialog.h"
+#include "downloadedwidget.h"
 #include "mainselectwidget.h"
 #include "picturecache.h"
 #include "playerwidget.h"
@@ -399,6 +400,9 @@ void MainWindow::finishStartup()
         return;
     m_startupFinished = true;
     PlayerWidget::GetPlayer();
+    // The format chooser of the Downloaded page, ready for the first "Convert".
+    if (m_mainSelectWidget)
+        m_mainSelectWidget->downloadedWidget()->formatWidget();
 }
 
 void MainWindow::exitApplication()
