@@ -5,7 +5,9 @@
 #include "aboutdialog.h"
 #include "appsettings.h"
 #include "closetipdialog.h"
+#include "convertedwidget.h"
 #include "downloadedwidget.h"
+#include "downloadingwidget.h"
 #include "mainselectwidget.h"
 #include "picturecache.h"
 #include "playerwidget.h"
@@ -400,9 +402,15 @@ void MainWindow::finishStartup()
         return;
     m_startupFinished = true;
     PlayerWidget::GetPlayer();
+    if (!m_mainSelectWidget)
+        return;
     // The format chooser of the Downloaded page, ready for the first "Convert".
-    if (m_mainSelectWidget)
-        m_mainSelectWidget->downloadedWidget()->formatWidget();
+    m_mainSelectWidget->downloadedWidget()->formatWidget();
+    // The pages' rows are made in batches while the splash shows rather than
+    // while the user starts working in the window.
+    m_mainSelectWidget->downloadingWidget()->startFilling();
+    m_mainSelectWidget->downloadedWidget()->startFilling();
+    m_mainSelectWidget->convertedWidget()->startFilling();
 }
 
 void MainWindow::exitApplication()

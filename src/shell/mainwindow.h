@@ -91,7 +91,8 @@ public:
     // What the window's construction leaves for later, so that the splash
     // comes up at once: the player window (its picture's graphics context
     // alone takes a good part of a start) and the Downloaded page's format
-    // chooser. Runs once; main calls it while the
+    // chooser; then the pages start making their rows, in batches. Runs once;
+    // main calls it while the
     // splash shows and, at the latest, before the window is shown.
     void finishStartup();
     bool hasFinishedStartup() const { return m_startupFinished; }
