@@ -398,7 +398,8 @@ void MainWindow::OnActionQuit()
 
 void MainWindow::finishStartup()
 {
-    if (m_startupFinished)
+    // Nothing is made for a window whose shutdown has run.
+    if (m_startupFinished || m_closed)
         return;
     m_startupFinished = true;
     PlayerWidget::GetPlayer();
