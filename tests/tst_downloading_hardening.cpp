@@ -35,6 +35,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <atomic>
 
@@ -559,8 +560,16 @@ void HardeningTest::quitDuringJoin()
         pieces = bar->downloader()->GetFileList();
         QCOMPARE(pieces.size(), 2);
 
-        // The user quits while the pieces are being joined.
+        // The user quits while the pieces are being joined. Quitting waits
+        // for the join without running an event loop (nothing queued before
+        // it runs inside it) and no longer than its limit.
+        bool eventLoopRan = false;
+        QTimer::singleShot(0, &page, [&eventLoopRan]() { eventLoopRan = true; });
+        QElapsedTimer quitting;
+        quitting.start();
         QVERIFY(page.MainWindowExit());
+        QVERIFY2(quitting.elapsed() < exitWaitMs + 2000, qPrintable(QString::number(quitting.elapsed())));
+        QVERIFY(!eventLoopRan);
         if (finishes) {
             // Recorded as finished: listed as downloaded, not stored again.
             QCOMPARE(finished.count(), 1);

@@ -137,6 +137,7 @@ private slots:
 
     void splashLog_data();
     void splashLog();
+    void splashTellsItIsOnScreen();
 
     void aboutDialog();
     void aboutLinkOpensThroughDesktopService();
@@ -525,6 +526,29 @@ void ShellFrameTest::splashLog()
     QVERIFY(!early.isVisible());
     QCOMPARE(early.movie()->state(), QMovie::NotRunning);
     QVERIFY(!early.closeTimer()->isActive());
+}
+
+// The window's remaining start-up work (the player) runs once the splash is
+// on screen: the splash says so once, while its modal run goes on.
+void ShellFrameTest::splashTellsItIsOnScreen()
+{
+    BootWidget splash;
+    QSignalSpy painted(&splash, &BootWidget::firstPainted);
+    bool visibleThen = false;
+    connect(
+        &splash, &BootWidget::firstPainted, &splash,
+        [&]() {
+            visibleThen = splash.isVisible();
+            // Later paints say nothing more.
+            splash.repaint();
+            QTimer::singleShot(0, &splash, &BootWidget::TimeOut);
+        },
+        Qt::QueuedConnection);
+    // A limit, should the splash never be painted.
+    QTimer::singleShot(3000, &splash, &BootWidget::TimeOut);
+    splash.exec();
+    QCOMPARE(painted.count(), 1);
+    QVERIFY(visibleThen);
 }
 
 void ShellFrameTest::aboutDialog()

@@ -142,6 +142,7 @@ private slots:
     void shownPageFollowsTabAndCount_data();
     void shownPageFollowsTabAndCount();
     void storedListsComeBackAtStart();
+    void rowsComeWhileTheSplashShows();
     void browserModeSwitch();
     void browserRouting();
     void exitTearsBrowserPagesDown_data();
@@ -375,6 +376,59 @@ void ShellWindowTest::storedListsComeBackAtStart()
     QCOMPARE(board.downloadingWidget()->bars().first()->getProgressState(), PROGRESS_DOWNLOAD_PAUSED);
     QTest::mouseClick(board.headWidget()->tabButton(QStringLiteral("Downloaded")), Qt::LeftButton);
     QCOMPARE(board.currentDownWidget(), static_cast<QWidget*>(board.downloadedWidget()));
+}
+
+// The window is built hidden before the splash and makes no rows then; once
+// the splash is on screen (finishStartup) every page makes its rows in
+// batches, the window still hidden, and the counts are right throughout.
+void ShellWindowTest::rowsComeWhileTheSplashShows()
+{
+    const QString folder = TestEnv::home() + "/splash";
+    {
+        MainSelectWidget earlier;
+        for (int i = 0; i < 30; ++i)
+            earlier.downloadedWidget()->addNewItemBar(makeFile(folder + QStringLiteral("/clip%1.mp4").arg(i)),
+                                                      QString());
+        earlier.convertedWidget()->AddNewItemBar(makeFile(folder + "/converted.mp4"));
+    }
+    Preferences::Instance()->SetUserPreferences(KEY_DOWNLOAD_PATH, folder);
+    {
+        DownloadTaskRecord record(DownloadTaskRecord::defaultPath());
+        for (int i = 0; i < 20; ++i) {
+            tagDownloadTask task;
+            task.url = m_failingUrl + QStringLiteral("?task=%1").arg(i);
+            task.local = folder + QStringLiteral("/task%1.mp4").arg(i);
+            task.state = QStringLiteral("Download");
+            record.AddDownloadTask(task);
+        }
+    }
+
+    MainWindow window;
+    MainSelectWidget* board = window.selectWidget();
+    QCOMPARE(board->headWidget()->getFileCount(QStringLiteral("Downloaded")), 30);
+    QCOMPARE(board->headWidget()->getFileCount(QStringLiteral("Downloading")), 20);
+    QCOMPARE(board->headWidget()->getFileCount(QStringLiteral("Converted")), 1);
+    // Nothing is made while the window is being built.
+    QTest::qWait(50);
+    QCOMPARE(board->downloadingWidget()->pendingRowCount(), 20);
+    QVERIFY(board->downloadedWidget()->isFilling());
+    QVERIFY(board->convertedWidget()->isFilling());
+
+    QVERIFY(!window.hasFinishedStartup());
+    window.finishStartup();
+    QVERIFY(window.hasFinishedStartup());
+    QTRY_VERIFY_WITH_TIMEOUT(board->downloadingWidget()->pendingRowCount() == 0
+                                 && !board->downloadedWidget()->isFilling()
+                                 && !board->convertedWidget()->isFilling(),
+                             20000);
+    QVERIFY(!window.isVisible());
+    QCOMPARE(board->downloadingWidget()->barCount(), 20);
+    QCOMPARE(board->headWidget()->getFileCount(QStringLiteral("Downloading")), 20);
+    QCOMPARE(board->headWidget()->getFileCount(QStringLiteral("Downloaded")), 30);
+    // A second call changes nothing.
+    window.finishStartup();
+    QCOMPARE(board->downloadingWidget()->barCount(), 20);
+    window.WebViewCLoseOK();
 }
 
 void ShellWindowTest::browserModeSwitch()

@@ -3,8 +3,11 @@
 #include "deviceformatwidget.h"
 #include "effectwidget.h"
 #include "informationdialog.h"
+#include "picturecache.h"
 #include "progressbar.h"
 #include "qimagebutton.h"
+#include "qimagedialog.h"
+#include "qimagewidget.h"
 #include "qovanutil.h"
 #include "qpreviewimagectrl.h"
 #include "qurllabel.h"
@@ -52,6 +55,9 @@ private slots:
     void urlLabelAnyButton_data();
     void urlLabelAnyButton();
     void plainForms();
+
+    void picturesDecodedOnce_data();
+    void picturesDecodedOnce();
 
 private:
     QTemporaryDir m_dir;
@@ -528,6 +534,71 @@ void WidgetKitPicturesTest::plainForms()
     QVERIFY(surface);
     QCOMPARE(surface->text(), QStringLiteral("Sony"));
     QCOMPARE(surface->geometry(), QRect(210, 190, 75, 23));
+}
+
+// ---------------------------------------------------------------- shared pictures
+
+// Every kit widget that shows a bundle picture takes it from the one picture
+// cache: a list of a few hundred rows decodes each picture once. Shown here by
+// removing the file after the first widget has read it: the next widget with
+// the same path still gets the picture, at the same size.
+void WidgetKitPicturesTest::picturesDecodedOnce_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("sprite button") << "button";
+    QTest::newRow("sprite button's logo") << "logo";
+    QTest::newRow("tab bar button") << "textbutton";
+    QTest::newRow("picture panel") << "panel";
+    QTest::newRow("picture dialog") << "dialog";
+    QTest::newRow("three-state picture") << "state";
+}
+
+void WidgetKitPicturesTest::picturesDecodedOnce()
+{
+    QFETCH(QString, kind);
+    const QString path = file(QStringLiteral("shared-%1.png").arg(kind));
+    QVERIFY(writeSprite(path, 12, 9));
+    QVERIFY(!PictureCache::contains(path));
+
+    // Loads the picture into a new widget of the kind; its size afterwards.
+    auto load = [&kind, &path](QList<QWidget*>& keep) {
+        if (kind == QLatin1String("button")) {
+            auto* b = new QImageButton;
+            keep << b;
+            return b->setBtnImage(path) ? b->size() : QSize();
+        }
+        if (kind == QLatin1String("logo")) {
+            auto* b = new QImageButton;
+            keep << b;
+            b->setTextWithLogo(QStringLiteral("text"), path, 4);
+            return PictureCache::contains(path) ? QSize(48, 9) : QSize();
+        }
+        if (kind == QLatin1String("textbutton")) {
+            auto* b = new QTextImageButton;
+            keep << b;
+            return b->setBtnImageAndText(path, QStringLiteral("3")) ? b->size() : QSize();
+        }
+        if (kind == QLatin1String("panel")) {
+            auto* w = new QImageWidget;
+            keep << w;
+            return w->SetImageBackgroud(path) ? w->size() : QSize();
+        }
+        if (kind == QLatin1String("dialog")) {
+            auto* d = new QImageDialog;
+            keep << d;
+            return d->SetImageBackgroud(path) ? d->size() : QSize();
+        }
+        auto* w = new TImageStateWidget;
+        keep << w;
+        return w->setWidgetImage(path) ? QSize(48, 9) : QSize();
+    };
+    QList<QWidget*> widgets;
+    const QSize first = load(widgets);
+    QVERIFY(first.isValid());
+    QVERIFY(PictureCache::contains(path));
+    QVERIFY(QFile::remove(path));
+    QCOMPARE(load(widgets), first);
+    qDeleteAll(widgets);
 }
 
 REELKIT_TEST_MAIN(WidgetKitPicturesTest)

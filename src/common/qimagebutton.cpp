@@ -1,4 +1,5 @@
 #include "qimagebutton.h"
+#include "picturecache.h"
 #include "spriteframes.h"
 
 #include <QApplication>
@@ -91,7 +92,7 @@ void QImageButton::applySpriteSize()
 
 bool QImageButton::setBtnImage(QString path)
 {
-    m_image = QImage(path);
+    m_image = PictureCache::image(path);
     m_imageSet = true;
     if (m_image.width() == 0) {
         m_image = QImage();
@@ -137,7 +138,7 @@ void QImageButton::setBtnText(QString text, QString detail)
 void QImageButton::setTextWithLogo(QString text, QString logoPath, int spacing)
 {
     m_text = text;
-    m_logo = QImage(logoPath);
+    m_logo = PictureCache::image(logoPath);
     m_logoSpacing = spacing;
     repaint();
 }
@@ -327,7 +328,7 @@ QTextImageButton::~QTextImageButton() = default;
 
 bool QTextImageButton::setBtnImageAndText(QString path, QString countText)
 {
-    m_image = QImage(path);
+    m_image = PictureCache::image(path);
     m_imageSet = true;
     m_count = countText;
     m_showText = true;

@@ -1,4 +1,5 @@
 #include "qimagedialog.h"
+#include "picturecache.h"
 
 #include "qimagewidget.h"
 
@@ -34,7 +35,7 @@ QImageDialog::~QImageDialog()
 
 bool QImageDialog::SetImageBackgroud(QString path)
 {
-    m_background = QImage(path);
+    m_background = PictureCache::image(path);
     if (m_background.width() == 0) {
         m_background = QImage();
         update();

@@ -1,4 +1,5 @@
 #include "qimagewidget.h"
+#include "picturecache.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -20,7 +21,7 @@ QImageWidget::~QImageWidget() = default;
 bool QImageWidget::SetImageBackgroud(QString path, bool fixedSize)
 {
     // The previous picture goes in any case; an unreadable one leaves none.
-    m_image = QImage(path);
+    m_image = PictureCache::image(path);
     if (m_image.width() == 0) {
         m_image = QImage();
         update();

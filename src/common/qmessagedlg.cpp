@@ -1,4 +1,5 @@
 #include "qmessagedlg.h"
+#include "picturecache.h"
 #include "apppaths.h"
 #include "ui_qmessagedlg.h"
 
@@ -165,10 +166,10 @@ int QMessageDlg::topHeight() const
 
 void QMessageDlg::LoadBorderImg()
 {
-    m_top = QImage(AppPaths::resource(QLatin1String(kTopPic)));
-    m_bottom = QImage(AppPaths::resource(QLatin1String(kBottomPic)));
-    m_lineLeft = QImage(AppPaths::resource(QLatin1String(kLineLeftPic)));
-    m_lineRight = QImage(AppPaths::resource(QLatin1String(kLineRightPic)));
+    m_top = PictureCache::image(AppPaths::resource(QLatin1String(kTopPic)));
+    m_bottom = PictureCache::image(AppPaths::resource(QLatin1String(kBottomPic)));
+    m_lineLeft = PictureCache::image(AppPaths::resource(QLatin1String(kLineLeftPic)));
+    m_lineRight = PictureCache::image(AppPaths::resource(QLatin1String(kLineRightPic)));
     if (m_top.isNull() || m_bottom.isNull() || m_lineLeft.isNull()) {
         m_baseRect = QRect();
         QMessageBox::information(nullptr, m_title, QStringLiteral("QMessageDlg::LoadBorderImg fail"));
@@ -277,7 +278,7 @@ void QMessageDlg::InitIcon()
     default: break;
     }
     if (picture)
-        m_icon = QImage(AppPaths::resource(QLatin1String(picture)));
+        m_icon = PictureCache::image(AppPaths::resource(QLatin1String(picture)));
 }
 
 void QMessageDlg::SetButtonPos()

@@ -1,4 +1,5 @@
 #include "qwindowtitle.h"
+#include "picturecache.h"
 #include "apppaths.h"
 
 #include "ui_qwindowtitle.h"
@@ -37,8 +38,8 @@ void QWindowTitle::InitButton()
     const QString sprite = picture("/image/button_close.png");
     for (QImageButton* b : {ui->m_btnAbout, ui->m_btnSet, ui->m_btnMin, ui->m_btnMax, ui->m_btnClose})
         b->setBtnImage(sprite);
-    m_barImage = QImage(picture("/image/bg_tilteBar.png"));
-    m_lineImage = QImage(picture("/image/LINE.png"));
+    m_barImage = PictureCache::image(picture("/image/bg_tilteBar.png"));
+    m_lineImage = PictureCache::image(picture("/image/LINE.png"));
 }
 
 void QWindowTitle::initConnect()

@@ -1,4 +1,5 @@
 #include "scrollbar.h"
+#include "picturecache.h"
 
 #include "qimagebutton.h"
 
@@ -23,19 +24,19 @@ ScrollBar::~ScrollBar()
 
 void ScrollBar::setImageBackground(QString path)
 {
-    m_background = QImage(path);
+    m_background = PictureCache::image(path);
     update();
 }
 
 void ScrollBar::setImageSlider(QString path)
 {
-    m_slider = QImage(path);
+    m_slider = PictureCache::image(path);
     update();
 }
 
 void ScrollBar::setImageSliderMiddle(QString path)
 {
-    m_sliderMiddle = QImage(path);
+    m_sliderMiddle = PictureCache::image(path);
     update();
 }
 

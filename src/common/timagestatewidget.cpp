@@ -1,4 +1,5 @@
 #include "timagestatewidget.h"
+#include "picturecache.h"
 #include "spriteframes.h"
 
 #include <QMouseEvent>
@@ -13,7 +14,7 @@ TImageStateWidget::~TImageStateWidget() = default;
 
 bool TImageStateWidget::setWidgetImage(QString path)
 {
-    m_sprite = QPixmap(path);
+    m_sprite = PictureCache::pixmap(path);
     update();
     return m_sprite.width() != 0;
 }

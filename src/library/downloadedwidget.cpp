@@ -34,9 +34,6 @@ DownloadedWidget::DownloadedWidget(QWidget* parent)
 {
     ui->setupUi(this);
     setLayout(ui->m_verticalLayout);
-    m_formatWidget = FormatWidget::getFormatWidget(this);
-    connect(m_formatWidget, &FormatWidget::emitChooseFormat, this, &DownloadedWidget::StartToConvertVideo);
-
     ui->m_scrollAreaWidget->setLayout(ui->m_ConvertLayout);
     attachForm(ui->scrollArea, ui->m_scrollAreaWidget, ui->m_listLayout, ui->m_labelMeg, ui->m_labTotalCount,
                ui->m_btnBigDisplay, ui->m_btnSmallDisplay, ui->m_searchEdit);
@@ -117,7 +114,19 @@ void DownloadedWidget::updateWidgetText()
     ui->m_btnSmallDisplay->setToolTip(tr("List"));
     ui->m_labelMeg->setText(tr("Oops! No videos found. Please try again with other words."));
     setTotalCountText(m_model->shownCount());
-    m_formatWidget->updateWidgetText();
+    if (m_formatWidget)
+        m_formatWidget->updateWidgetText();
+}
+
+FormatWidget* DownloadedWidget::formatWidget() const
+{
+    if (!m_formatWidget) {
+        auto* self = const_cast<DownloadedWidget*>(this);
+        self->m_formatWidget = FormatWidget::getFormatWidget(self);
+        connect(m_formatWidget, &FormatWidget::emitChooseFormat, self, &DownloadedWidget::StartToConvertVideo);
+        m_formatWidget->updateWidgetText();
+    }
+    return m_formatWidget;
 }
 
 void DownloadedWidget::changeEvent(QEvent* e)
@@ -294,6 +303,7 @@ void DownloadedWidget::OnACtionPlay()
 void DownloadedWidget::showChooser(bool fromButton)
 {
     const QPoint topLeft = mapToGlobal(QPoint(0, 0));
+    formatWidget();
     m_formatWidget->resize(m_formatWidget->width(), qMax(200, height() - 40));
     m_formatWidget->move(topLeft.x() + width() - m_formatWidget->width() + (fromButton ? 1 : 0), topLeft.y());
     m_formatWidget->show();

@@ -40,7 +40,9 @@ public:
     QList<VideoConvertBar*> rows() const;
     QList<VideoConvertBar*> shownRows() const;
     VideoConvertBar* currentBar() const;
-    FormatWidget* formatWidget() const { return m_formatWidget; }
+    // The format chooser, made on first use (it is slow to build; the shell
+    // has it made while the splash shows).
+    FormatWidget* formatWidget() const;
     QMenu* treeMenu() const { return m_treeMenu; }
     Ui::DownloadedWidget* form() const { return ui; }
 

@@ -36,6 +36,9 @@ public:
     QStringList filePaths() const { return m_model->paths(); }
     // Makes the rows still to come now.
     void finishFilling();
+    // Starts making the rows in batches now, before the window shows (the
+    // shell calls it while the splash is on screen).
+    void startFilling() { scheduleFill(); }
     bool isFilling() const { return m_barList.size() < m_model->count(); }
     QString countText() const;
 

@@ -77,6 +77,15 @@ void BootWidget::TimeOut()
     close();
 }
 
+void BootWidget::paintEvent(QPaintEvent* event)
+{
+    QImageDialog::paintEvent(event);
+    if (!m_painted) {
+        m_painted = true;
+        emit firstPainted();
+    }
+}
+
 void BootWidget::hideEvent(QHideEvent* event)
 {
     m_movie->stop();

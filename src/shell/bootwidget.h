@@ -22,12 +22,18 @@ public:
     QTimer* closeTimer() const { return m_closeTimer; }
     QMovie* movie() const { return m_movie; }
 
+signals:
+    // The splash has been painted for the first time (sent once, queued
+    // receivers run once it is on screen).
+    void firstPainted();
+
 public slots:
     void TimeOut();
 
 protected:
     // The animation and the timer stop with the splash.
     void hideEvent(QHideEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     // Replaces the start-up log with one line; false when it cannot be written.
@@ -36,6 +42,7 @@ private:
     QLabel* m_movieLabel = nullptr;
     QMovie* m_movie = nullptr;
     QTimer* m_closeTimer = nullptr;
+    bool m_painted = false;
 };
 
 #endif

@@ -46,6 +46,10 @@ void centreOnScreen(QWidget* window)
 
 int run(int argc, char* argv[])
 {
+    // The widgets paint into plain raster windows (the player's picture has
+    // a GL window of its own). Otherwise the first window made, the splash,
+    // would load the desktop's whole OpenGL stack before it could show.
+    QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets);
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Lumenforge"));
     QCoreApplication::setApplicationName(QStringLiteral("Reelkit"));
@@ -85,6 +89,9 @@ int run(int argc, char* argv[])
     QObject::connect(&termination, &UnixSignalWatcher::terminationRequested, &window, &MainWindow::endSession);
 
     BootWidget splash;
+    // The rest of the window's start-up runs while the splash shows, once it
+    // is on screen.
+    QObject::connect(&splash, &BootWidget::firstPainted, &window, &MainWindow::finishStartup, Qt::QueuedConnection);
     splash.exec();
     // Ended (by a signal) while the splash was up.
     if (window.hasFinished() || window.isEndingSession()) {
@@ -92,6 +99,8 @@ int run(int argc, char* argv[])
         return 0;
     }
 
+    // The splash may have ended before it was painted (Escape).
+    window.finishStartup();
     window.setAttribute(Qt::WA_NoSystemBackground);
     centreOnScreen(&window);
     window.show();

@@ -5,6 +5,9 @@
 #include "aboutdialog.h"
 #include "appsettings.h"
 #include "closetipdialog.h"
+#include "convertedwidget.h"
+#include "downloadedwidget.h"
+#include "downloadingwidget.h"
 #include "mainselectwidget.h"
 #include "picturecache.h"
 #include "playerwidget.h"
@@ -124,7 +127,7 @@ void MainWindow::InitSystemTray()
 
 void MainWindow::InitContrl()
 {
-    PlayerWidget::GetPlayer();
+    // The player window comes in finishStartup().
     m_mainSelectWidget = new MainSelectWidget(this);
     ui->m_mainLayout->addWidget(m_mainSelectWidget);
     // Connected once, and queued: the switchboard sends it from inside its own
@@ -391,6 +394,24 @@ void MainWindow::OnActionQuit()
     if (m_exiting || m_askingExit || m_closed || m_sessionEnding)
         return;
     exitApplication();
+}
+
+void MainWindow::finishStartup()
+{
+    // Nothing is made for a window whose shutdown has run.
+    if (m_startupFinished || m_closed)
+        return;
+    m_startupFinished = true;
+    PlayerWidget::GetPlayer();
+    if (!m_mainSelectWidget)
+        return;
+    // The format chooser of the Downloaded page, ready for the first "Convert".
+    m_mainSelectWidget->downloadedWidget()->formatWidget();
+    // The pages' rows are made in batches while the splash shows rather than
+    // while the user starts working in the window.
+    m_mainSelectWidget->downloadingWidget()->startFilling();
+    m_mainSelectWidget->downloadedWidget()->startFilling();
+    m_mainSelectWidget->convertedWidget()->startFilling();
 }
 
 void MainWindow::exitApplication()

@@ -88,6 +88,14 @@ public:
 
     // A second start of the program asked for this window.
     void bringToFront();
+    // What the window's construction leaves for later, so that the splash
+    // comes up at once: the player window (its picture's graphics context
+    // alone takes a good part of a start) and the Downloaded page's format
+    // chooser; then the pages start making their rows, in batches. Runs once;
+    // main calls it while the
+    // splash shows and, at the latest, before the window is shown.
+    void finishStartup();
+    bool hasFinishedStartup() const { return m_startupFinished; }
     // The session or the system ends the program: the unfinished downloads are
     // saved at once, without asking, and emitQuit() asks every event loop to
     // end. The pages are not deleted here: a dialog may be running its own
@@ -178,6 +186,8 @@ private:
     bool m_closed = false;
     // The session or the system is ending the program; the lists are saved.
     bool m_sessionEnding = false;
+    // finishStartup() has run.
+    bool m_startupFinished = false;
 
     static int s_trayOverride;
 };

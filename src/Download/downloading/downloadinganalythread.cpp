@@ -115,6 +115,9 @@ struct DownloadingAnalyThread::Job
     int state = -1;
     QList<unsigned long> sizes;
     bool joinSucceeded = false;
+    // The join has its outcome (joinSucceeded), set under the lock with a
+    // wake of `changed`.
+    bool joinDone = false;
     // The join's output is final (set under the lock, never after a cancel):
     // from then on a cancel no longer undoes it.
     bool committed = false;
@@ -409,6 +412,8 @@ void runJoin(const JobPtr& job)
     {
         QMutexLocker l(&job->lock);
         job->joinSucceeded = ok;
+        job->joinDone = true;
+        job->changed.wakeAll();
     }
     post(job, &deliverJoin);
 }
@@ -548,6 +553,28 @@ bool DownloadingAnalyThread::isJoining() const
         return false;
     QMutexLocker l(&m_job->lock);
     return !m_job->stop.stopRequested() && m_job->owner != nullptr;
+}
+
+bool DownloadingAnalyThread::waitForJoin(int msecs)
+{
+    if (!m_job || !m_job->joinMode)
+        return false;
+    const JobPtr job = m_job;
+    QDeadlineTimer deadline(qMax(0, msecs));
+    {
+        QMutexLocker l(&job->lock);
+        // The join reports once; nothing comes of a cancelled one.
+        while (!job->joinDone) {
+            if (!job->owner || job->stop.stopRequested() || deadline.hasExpired())
+                return false;
+            job->changed.wait(&job->lock, deadline);
+        }
+        if (!job->owner || job->stop.stopRequested())
+            return false;
+    }
+    // The report posted by the run then finds it delivered and does nothing.
+    deliverJoin(job);
+    return true;
 }
 
 void DownloadingAnalyThread::setLoginInfo(QString userName, QString password)

@@ -68,6 +68,12 @@ public:
     bool cancelJoin();
     // A join of this worker runs and has not reported yet.
     bool isJoining() const;
+    // Quitting during a join: waits at most msecs, without running an event
+    // loop, for the join's outcome and, once it is there, reports it at once
+    // (emitCombinFinish, on the calling thread) instead of through the event
+    // loop. True when the outcome was reported; false at the limit or when no
+    // join of this worker waits to report.
+    bool waitForJoin(int msecs);
 
     // The answer to showLoginDlg(): the user name and password typed. Two empty
     // strings count as a cancelled login. An answer while no request of the

@@ -22,7 +22,6 @@
 #include <QDebug>
 #include <QDesktopServices>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QEvent>
 #include <QFile>
 #include <QMenu>
@@ -423,21 +422,15 @@ bool DownloadingWidget::MainWindowExit()
             d->wait(qMax<qint64>(1, kExitWaitMs - clock.elapsed()));
     }
     // A join that has begun finishes and is listed as finished (its row
-    // reports while events are processed here), or, when the time is up, it
-    // is cancelled and leaves the pieces and the output as they were. Never
-    // are both gone.
-    auto anyJoining = [this]() {
-        for (VideoProgressBar* bar : qAsConst(m_barList))
-            if (bar->isJoining())
-                return true;
-        return false;
-    };
-    while (anyJoining() && clock.elapsed() < kExitWaitMs) {
-        QEventLoop pause;
-        QTimer::singleShot(20, &pause, &QEventLoop::quit);
-        pause.exec(QEventLoop::ExcludeUserInputEvents);
-    }
+    // takes the outcome here, as it would from the event loop), or, when the
+    // time is up, it is cancelled and leaves the pieces and the output as
+    // they were. Never are both gone. The wait is bounded and runs no event
+    // loop: the join's end is known to its worker.
     const QList<VideoProgressBar*> bars = m_barList;
+    for (VideoProgressBar* bar : bars) {
+        if (m_barList.contains(bar) && bar->isJoining())
+            bar->waitForJoin(int(qMax<qint64>(0, kExitWaitMs - clock.elapsed())));
+    }
     for (VideoProgressBar* bar : bars) {
         if (m_barList.contains(bar) && bar->settleJoinAtExit()) {
             emit emitOkBarInfo(bar->outputPath(), bar->getURL());

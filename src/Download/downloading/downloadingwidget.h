@@ -34,6 +34,9 @@ public:
     // them all (a new task, a control over all rows, quitting) makes the
     // rest first.
     void InitDownloadTask();
+    // Starts making the rows now, in the same batches, before the window
+    // shows (the shell calls it while the splash is on screen).
+    void startFilling() { scheduleFill(); }
     // At quit: may ask whether to quit (false: nothing was changed); otherwise
     // stops every row, saves every task and returns true.
     bool MainWindowExit();

@@ -701,6 +701,11 @@ bool DownloadTask::isJoining() const
     return inJoin() && m_downingAnalyThread && m_downingAnalyThread->isJoining();
 }
 
+bool DownloadTask::waitForJoin(int msecs)
+{
+    return isJoining() && m_downingAnalyThread->waitForJoin(msecs);
+}
+
 bool DownloadTask::settleJoinAtExit()
 {
     if (!inJoin() || !m_downingAnalyThread)

@@ -69,7 +69,7 @@ void VideoProgressBar::Init()
     m_holdTimer = new QTimer(this);
     m_holdTimer->setSingleShot(true);
 
-    ui->m_labUrlIcon->setPixmap(QPixmap(imagePath("/image/icon_web.png")));
+    ui->m_labUrlIcon->setPixmap(PictureCache::pixmap(imagePath("/image/icon_web.png")));
     ui->m_labFail->setBtnImage(imagePath("/image/icon_warning.png"));
     ui->m_labFail->setIsFullImage(true);
     ui->m_labFail->setTextPOS(24, 0);
@@ -582,7 +582,7 @@ void VideoProgressBar::runChoiceDialog()
     if (m_downloadTask->outputPath().isEmpty())
         return;
     ui->m_labVideoName->setTextEx(QFileInfo(m_downloadTask->outputPath()).fileName());
-    ui->m_labUrlIcon->setPixmap(QPixmap(imagePath("/image/icon_youtube.png")));
+    ui->m_labUrlIcon->setPixmap(PictureCache::pixmap(imagePath("/image/icon_youtube.png")));
 }
 
 void VideoProgressBar::AnalysisOK(VideoInfo* info, int state, QList<unsigned long> size)
@@ -740,6 +740,11 @@ tagDownloadTask VideoProgressBar::GetTaskStruct()
 bool VideoProgressBar::isJoining() const
 {
     return m_downloadTask->isJoining();
+}
+
+bool VideoProgressBar::waitForJoin(int msecs)
+{
+    return m_downloadTask->waitForJoin(msecs);
 }
 
 bool VideoProgressBar::settleJoinAtExit()

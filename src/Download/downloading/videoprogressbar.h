@@ -60,6 +60,10 @@ public:
     bool MainWindowExit();
     // The pieces are being joined (the join has not reported yet).
     bool isJoining() const;
+    // At quit: waits at most msecs (no event loop) for a join that has begun
+    // to end and takes its outcome at once, as it would have come through
+    // the event loop. True when it ended within the limit.
+    bool waitForJoin(int msecs);
     // At quit, after the page has waited for joins: a join still running is
     // cancelled, leaving pieces and output as they were (false), unless its
     // output is final already: then the task counts as finished (true), and
