@@ -680,9 +680,16 @@ void MediaCoreTest::pausedEngineSleeps()
     QVERIFY(Player_Seek(h, 2000000));
     QTRY_VERIFY(std::abs(rec.last() - 2000000) <= 40000);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    const long long before = contextSwitches();
-    std::this_thread::sleep_for(std::chrono::seconds(2));
-    const long long woken = contextSwitches() - before;
+    // The quietest of up to three 2 s windows: on a loaded machine (or under
+    // a sanitizer) the seek's last work can spill into the first, while a
+    // thread that polls wakes in every one of them.
+    long long woken = -1;
+    for (int window = 0; window < 3 && (woken < 0 || woken > 4); ++window) {
+        const long long before = contextSwitches();
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        const long long now = contextSwitches() - before;
+        woken = woken < 0 ? now : std::min(woken, now);
+    }
     // The sleeping test thread itself accounts for one or two.
     QVERIFY2(woken <= 4, qPrintable(QStringLiteral("%1 wake-ups in 2 s").arg(woken)));
     // And it still resumes.
