@@ -18,6 +18,7 @@
 #include "playbtnwidget.h"
 #include "playerwidget.h"
 #include "playlistwidget.h"
+#include "processfigures.h"
 #include "qimagebutton.h"
 #include "qovanutil.h"
 #include "qvideoshowwidget.h"
@@ -39,22 +40,6 @@
 #include <unistd.h>
 
 namespace {
-
-double cpuSeconds()
-{
-    struct rusage u;
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_utime.tv_sec + u.ru_utime.tv_usec / 1e6 + u.ru_stime.tv_sec + u.ru_stime.tv_usec / 1e6;
-}
-
-long residentKiB()
-{
-    QFile f(QStringLiteral("/proc/self/statm"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> parts = f.readAll().split(' ');
-    return parts.size() > 1 ? parts.at(1).toLong() * (sysconf(_SC_PAGESIZE) / 1024) : 0;
-}
 
 // The longest gap between ticks of a 5 ms timer on the GUI thread, beyond its interval.
 struct StallWatch {
@@ -79,23 +64,6 @@ struct StallWatch {
         timer.start();
     }
 };
-
-// Voluntary + involuntary context switches of every thread of the process.
-long long contextSwitches()
-{
-    long long total = 0;
-    QDir tasks(QStringLiteral("/proc/self/task"));
-    for (const QString& t : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile f(tasks.filePath(t) + QStringLiteral("/status"));
-        if (!f.open(QIODevice::ReadOnly))
-            continue;
-        for (const QByteArray& line : f.readAll().split('\n')) {
-            if (line.startsWith("voluntary_ctxt_switches:") || line.startsWith("nonvoluntary_ctxt_switches:"))
-                total += line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
-        }
-    }
-    return total;
-}
 
 // Runs the event loop for a while (waiting for events, not spinning).
 void runFor(int ms)

@@ -2,6 +2,7 @@
 // files that must fail quickly, over real media made by the ffmpeg program.
 #include "MediaCore.h"
 #include "mediafixtures.h"
+#include "processfigures.h"
 #include "testenv.h"
 
 #include <QDir>
@@ -576,27 +577,6 @@ void MediaCoreTest::clockPauseSeekStopAndCompletion()
     QCOMPARE(Player_Play(h), 0);
     Player_Release(h);
 }
-
-namespace {
-
-// Voluntary and involuntary context switches of every thread of this process.
-long long contextSwitches()
-{
-    long long total = 0;
-    const QDir tasks(QStringLiteral("/proc/self/task"));
-    for (const QString& t : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile f(tasks.filePath(t) + QStringLiteral("/status"));
-        if (!f.open(QIODevice::ReadOnly))
-            continue;
-        for (const QByteArray& line : f.readAll().split('\n')) {
-            if (line.startsWith("voluntary_ctxt_switches:") || line.startsWith("nonvoluntary_ctxt_switches:"))
-                total += line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
-        }
-    }
-    return total;
-}
-
-} // namespace
 
 void MediaCoreTest::seeksNeverWait_data()
 {
