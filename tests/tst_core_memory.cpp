@@ -1,7 +1,6 @@
 // Freed heap given back to the system: after a large part of the program has
 // gone (a player, a browser page), its memory must not stay resident.
 #include "memoryrelease.h"
-#include "processfigures.h"
 #include "testenv.h"
 
 #include <QFile>
@@ -12,6 +11,17 @@
 #include <vector>
 
 namespace {
+
+qint64 residentKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
 
 // Many blocks below the size the C library maps on its own, written so that
 // they are resident, with one block kept after them so that the heap cannot
