@@ -49,10 +49,15 @@ private slots:
     void writersKeepOutsideTextReadable_data();
     void writersKeepOutsideTextReadable();
     void readProblemsAreToldOnce();
+    void writersNeverOutgrowTheReader_data();
+    void writersNeverOutgrowTheReader();
+    void listAtTheLimitReadsBack();
+    void longTitleIsCut();
 
 private:
     static Reader readerFor(AppPaths::DataFile file);
     QList<Told> m_told;
+    QStringList m_tooLarge;
 };
 
 void ListFilesTest::init()
@@ -63,12 +68,17 @@ void ListFilesTest::init()
     ListFileStore::setReadProblemHandler([this](const QString& path, const QString& setAside) {
         m_told.append({path, setAside});
     });
+    ListFileStore::resetTooLargeReportsForTesting();
+    m_tooLarge.clear();
+    ListFileStore::setTooLargeHandler([this](const QString& path) { m_tooLarge.append(path); });
 }
 
 void ListFilesTest::cleanup()
 {
     ListFileStore::setReadProblemHandler(nullptr);
     ListFileStore::resetReadProblemReportsForTesting();
+    ListFileStore::setTooLargeHandler(nullptr);
+    ListFileStore::resetTooLargeReportsForTesting();
 }
 
 Reader ListFilesTest::readerFor(AppPaths::DataFile file)
@@ -306,6 +316,127 @@ void ListFilesTest::readProblemsAreToldOnce()
     QCOMPARE(m_told.at(1).setAside, tasks + QStringLiteral(".bad"));
     QCOMPARE(m_told.at(2).path, downloaded);
     QCOMPARE(m_told.at(2).setAside, downloaded + QStringLiteral(".bad"));
+}
+
+void ListFilesTest::writersNeverOutgrowTheReader_data()
+{
+    QTest::addColumn<QString>("writer");
+    QTest::newRow("bookmarks") << "bookmarks";
+    QTest::newRow("task list") << "task list";
+    QTest::newRow("downloaded") << "downloaded";
+}
+
+// A change that would make a list larger than its reader accepts is refused:
+// the file keeps its last content byte for byte, still reads, and the user is
+// told once however often it is tried.
+void ListFilesTest::writersNeverOutgrowTheReader()
+{
+    QFETCH(QString, writer);
+    // An address from outside, larger than any list may be.
+    const QString huge = QStringLiteral("https://site.example/") + QString(int(ListFileStore::kMaxBytes), QLatin1Char('a'));
+    QString path;
+    std::function<bool(const QString& url)> add;
+    std::function<int()> count;
+    if (writer == QLatin1String("bookmarks")) {
+        path = AppPaths::dataFile(AppPaths::DataFile::Bookmarks);
+        BookmarkRecord::WriteDefaults(path);
+        add = [&path](const QString& url) { return BookmarkRecord(path).AddBookmark({url, QStringLiteral("T"), QString()}); };
+        count = [&path] { return BookmarkRecord(path).GetBookmarkListCount(); };
+    } else if (writer == QLatin1String("task list")) {
+        path = AppPaths::dataFile(AppPaths::DataFile::DownloadTaskList);
+        add = [&path](const QString& url) {
+            DownloadTaskRecord record(path);
+            const int n = record.GetDownloadTaskListCount();
+            tagDownloadTask task;
+            task.url = url;
+            record.AddDownloadTask(task);
+            return DownloadTaskRecord(path).GetDownloadTaskListCount() == n + 1;
+        };
+        count = [&path] { return DownloadTaskRecord(path).GetDownloadTaskListCount(); };
+    } else {
+        path = AppPaths::dataFile(AppPaths::DataFile::DownloadedList);
+        add = [&path](const QString& url) {
+            static int n = 0;
+            const QString file = AppPaths::dataPath(QStringLiteral("/%1.mp4").arg(++n));
+            return TestEnv::writeAll(file, "x") && MediaListFile(path, true).append(file, url);
+        };
+        count = [&path] { return int(MediaListFile(path, true).load().size()); };
+    }
+    QVERIFY(add(QStringLiteral("https://first.example/")));
+    const int before = count();
+    QVERIFY(before > 0);
+    const QByteArray content = TestEnv::readAll(path);
+
+    for (int i = 0; i < 2; ++i)
+        QVERIFY(!add(huge));
+    QCOMPARE(TestEnv::readAll(path), content);
+    QCOMPARE(count(), before);
+    QVERIFY(!QFileInfo::exists(path + QStringLiteral(".bad")));
+    QTRY_COMPARE(m_tooLarge, QStringList{path});
+    QTest::qWait(100);
+    QCOMPARE(m_tooLarge, QStringList{path});
+    QVERIFY(m_told.isEmpty());
+
+    // A change of a sensible size is saved again afterwards.
+    QVERIFY(add(QStringLiteral("https://next.example/")));
+    QVERIFY(count() > before);
+}
+
+// The writer's bound is the reader's: a list of exactly the largest size is
+// written and read; one byte more is not written.
+void ListFilesTest::listAtTheLimitReadsBack()
+{
+    const QString path = AppPaths::dataPath(QStringLiteral("/limit.xml"));
+    auto documentWith = [](int padding) {
+        QDomDocument doc;
+        QDomElement root = doc.createElement(QStringLiteral("List"));
+        root.setAttribute(QStringLiteral("a"), QString(padding, QLatin1Char('x')));
+        doc.appendChild(root);
+        return doc;
+    };
+    QVERIFY(ListFileStore::save(path, documentWith(0)));
+    const int padding = int(ListFileStore::kMaxBytes - QFileInfo(path).size());
+    QVERIFY(ListFileStore::save(path, documentWith(padding)));
+    QCOMPARE(QFileInfo(path).size(), ListFileStore::kMaxBytes);
+    QDomDocument back;
+    QCOMPARE(ListFileStore::read(path, &back), ListFileStore::ReadResult::Parsed);
+    QCOMPARE(back.documentElement().attribute(QStringLiteral("a")).size(), padding);
+
+    QVERIFY(!ListFileStore::save(path, documentWith(padding + 1)));
+    QCOMPARE(QFileInfo(path).size(), ListFileStore::kMaxBytes);
+    QTRY_COMPARE(m_tooLarge, QStringList{path});
+}
+
+// A page's title of some megabytes, added as a favourite site, is cut: the
+// list stays small and every site is there at the next start.
+void ListFilesTest::longTitleIsCut()
+{
+    const QString path = AppPaths::dataFile(AppPaths::DataFile::Bookmarks);
+    BookmarkRecord::WriteDefaults(path);
+    const QString title = QString(5 * 1024 * 1024, QLatin1Char('t'));
+    QVERIFY(BookmarkRecord(path).AddBookmark({QStringLiteral("https://long.example/"), title, QString()}));
+    BookmarkRecord again(path);
+    QCOMPARE(again.state(), BookmarkRecord::State::Read);
+    QCOMPARE(again.GetBookmarkListCount(), 11);
+    QCOMPARE(again.GetBookmarkInfo(10).title, title.left(BookmarkRecord::kMaxTitleLength));
+    QVERIFY(QFileInfo(path).size() < 64 * 1024);
+    QVERIFY(m_tooLarge.isEmpty());
+
+    // Characters, not halves of one: a character outside the Basic
+    // Multilingual Plane at the cut is kept whole.
+    const QString face = QString::fromUtf8("\xF0\x9F\x98\x80");
+    struct Case {
+        QString title;
+        QString kept;
+    };
+    const QList<Case> cases = {
+        {QString(999, QLatin1Char('a')) + face + QStringLiteral("b"), QString(999, QLatin1Char('a')) + face},
+        {QString(1000, QLatin1Char('a')), QString(1000, QLatin1Char('a'))},
+        {face.repeated(1001), face.repeated(1000)},
+        {QString(), QString()},
+    };
+    for (const Case& c : cases)
+        QCOMPARE(BookmarkRecord::boundedTitle(c.title), c.kept);
 }
 
 REELKIT_TEST_MAIN_CORE(ListFilesTest)

@@ -244,10 +244,14 @@ void DownloadingPageTest::countsAndViews()
     for (VideoProgressBar* bar : page.bars())
         QTRY_COMPARE(bar->height(), 98);
 
-    // The toast shows only while the download area is hidden.
+    // The toast shows only while the download area is hidden. It is the
+    // page's own from the start: another window asking first gets it too.
+    QWidget other;
+    QImageDialog* toast = QImageDialog::GetSingle(&other);
+    QCOMPARE(toast->parentWidget(), &page);
     centre.hide();
     page.AddDowningBar(m_server.url(QStringLiteral("status/503")));
-    QImageDialog* toast = QImageDialog::GetSingle(&page);
+    QCOMPARE(QImageDialog::GetSingle(&page), toast);
     QVERIFY(toast->isVisible());
     QVERIFY(toast->messageLabel()->text().contains(QLatin1String("added to download queue")));
 

@@ -106,12 +106,24 @@ bool BookmarkRecord::AddBookmark(tagBookmarkInfo info)
     // Titles and addresses come from pages and from typing: kept as XML can
     // carry them. A picture path is never changed: one XML cannot carry is
     // not stored (the tile shows the fallback picture).
-    info.title = ListFileStore::xmlText(info.title);
+    info.title = boundedTitle(ListFileStore::xmlText(info.title));
     info.url = ListFileStore::xmlText(info.url);
     if (!ListFileStore::isXmlText(info.icon))
         info.icon.clear();
     m_list.append(std::move(info));
     return SaveToPath();
+}
+
+QString BookmarkRecord::boundedTitle(const QString& title)
+{
+    if (title.size() <= kMaxTitleLength)
+        return title;
+    int end = 0;
+    for (int n = 0; n < kMaxTitleLength && end < title.size(); ++n) {
+        const bool pair = title.at(end).isHighSurrogate() && end + 1 < title.size() && title.at(end + 1).isLowSurrogate();
+        end += pair ? 2 : 1;
+    }
+    return title.left(end);
 }
 
 bool BookmarkRecord::DeleteBookmark(int index)

@@ -28,6 +28,12 @@ class BookmarkRecord
 {
 public:
     static constexpr int kMaxSites = 500;
+    // A title longer than this many characters is cut when a site is added:
+    // a page's title is outside text and can be of any length.
+    static constexpr int kMaxTitleLength = 1000;
+    // The title as a site keeps it: at most kMaxTitleLength characters (a
+    // character outside the Basic Multilingual Plane is never split).
+    static QString boundedTitle(const QString& title);
 
     enum class State {
         Missing,   // no file (or an empty one): nothing listed yet
@@ -41,9 +47,10 @@ public:
     int GetBookmarkListCount() const;
     // A copy of the site at the index; three empty strings when out of range.
     tagBookmarkInfo GetBookmarkInfo(int index) const;
-    // Appends the site (its title and address cleaned for XML) and rewrites
-    // the file; false when the list is full (nothing changes) or the file could
-    // not be written (the list in memory keeps the site).
+    // Appends the site (its title and address cleaned for XML, its title cut
+    // by boundedTitle()) and rewrites the file; false when the list is full
+    // (nothing changes) or the file could not be written (the list in memory
+    // keeps the site; the file keeps its old content).
     bool AddBookmark(tagBookmarkInfo info);
     bool isFull() const { return m_list.size() >= kMaxSites; }
     // Removes the site at the index and rewrites the file; an index out of

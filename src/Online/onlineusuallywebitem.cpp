@@ -7,6 +7,7 @@
 #include "listfilestore.h"
 #include "onlinerules.h"
 #include "onlinewebpage.h"
+#include "picturecache.h"
 #include "webaddress.h"
 
 #include <QBuffer>
@@ -85,9 +86,10 @@ OnlineUsuallyWebItem::OnlineUsuallyWebItem(QWidget* parent)
     ui->setupUi(this);
     setObjectName(QStringLiteral("OnlineUsuallyWebItem"));
     setFixedSize(150, 130);
-    m_addPixmap = QPixmap(AppPaths::resource(QStringLiteral("/image/add_btn.png")));
-    m_bgPixmap = QPixmap(AppPaths::resource(QStringLiteral("/image/bottom_selectbg.png")));
-    m_hoverBgPixmap = QPixmap(AppPaths::resource(QStringLiteral("/image/selectbg.png")));
+    // Decoded once for every tile of the start page (there may be hundreds).
+    m_addPixmap = PictureCache::pixmap(AppPaths::resource(QStringLiteral("/image/add_btn.png")));
+    m_bgPixmap = PictureCache::pixmap(AppPaths::resource(QStringLiteral("/image/bottom_selectbg.png")));
+    m_hoverBgPixmap = PictureCache::pixmap(AppPaths::resource(QStringLiteral("/image/selectbg.png")));
     connect(ui->m_webImage, &RoundRectImageWidget::emitPress, this, &OnlineUsuallyWebItem::ItemPress);
     connect(ui->m_webImage, &RoundRectImageWidget::emitBtnClose, this, &OnlineUsuallyWebItem::OnBtnClose);
     ui->m_webImage->hide();
@@ -153,7 +155,7 @@ void OnlineUsuallyWebItem::AddWeb()
 
 void OnlineUsuallyWebItem::AddWebWith(const QString& url, const QString& title)
 {
-    m_title = title.trimmed();
+    m_title = BookmarkRecord::boundedTitle(title.trimmed());
     showTitle();
     // Too short to be an address: nothing to fetch, the tile stays the add tile.
     const QString address = OnlineRules::completeAddress(url);
@@ -204,7 +206,7 @@ void OnlineUsuallyWebItem::AddWebWith(const QString& url, const QString& title)
 void OnlineUsuallyWebItem::GetTitle(QString title)
 {
     if (m_title.isEmpty() && !title.isEmpty()) {
-        m_title = title;
+        m_title = BookmarkRecord::boundedTitle(title);
         showTitle();
     }
 }
@@ -293,23 +295,24 @@ void OnlineUsuallyWebItem::finishAdding(bool ok)
         // Only the one picture is kept.
         QImage picture = m_icon;
         m_icon = QImage();
+        // The site's picture path is kept even when no picture could be
+        // written (none was found, or the folder refused it): the tile shows
+        // the fallback until a picture stands there.
+        iconPath = OnlineRules::userIconPath(m_title, m_url);
         if (!picture.isNull()) {
             if (picture.width() > kIconSize || picture.height() > kIconSize)
                 picture = picture.scaled(kIconSize, kIconSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-            iconPath = OnlineRules::userIconPath(m_title, m_url);
             QDir().mkpath(QFileInfo(iconPath).path());
-            if (!picture.save(iconPath, "PNG")) {
+            if (!picture.save(iconPath, "PNG"))
                 qWarning() << "start page: cannot write the site's picture" << iconPath;
-                iconPath.clear();
-            }
         }
-        ui->m_webImage->setImage(iconPath, 5);
+        ui->m_webImage->setImage(OnlineRules::usableIconPath(iconPath), 5);
     } else {
         ui->m_webImage->setImage(AppPaths::resource(QStringLiteral("/image/web_icon_nothing.png")));
     }
     ui->m_webImage->show();
 
-    m_title = ListFileStore::xmlText(m_title);
+    m_title = BookmarkRecord::boundedTitle(ListFileStore::xmlText(m_title));
     showTitle();
     m_record = {m_url, m_title, iconPath};
     m_saved = true;

@@ -1,6 +1,7 @@
 #include "roundrectimagewidget.h"
 
 #include "apppaths.h"
+#include "picturecache.h"
 #include "qimagebutton.h"
 
 #include <QFileInfo>
@@ -10,7 +11,7 @@ RoundRectImageWidget::RoundRectImageWidget(QWidget* parent)
     : QWidget(parent)
 {
     setAttribute(Qt::WA_TranslucentBackground);
-    m_topPixmap = QPixmap(AppPaths::resource(QStringLiteral("/image/urlitem_top.png")));
+    m_topPixmap = PictureCache::pixmap(AppPaths::resource(QStringLiteral("/image/urlitem_top.png")));
     m_btnClose = new QImageButton(this);
     m_btnClose->setObjectName(QStringLiteral("m_btnClose"));
     m_btnClose->setBtnImage(AppPaths::resource(QStringLiteral("/image/button_close.png")));
@@ -30,7 +31,7 @@ void RoundRectImageWidget::setImage(QString path)
         m_pixmap = QPixmap(path);
     if (m_pixmap.isNull()) {
         path = AppPaths::resource(QStringLiteral("/image/web_icon_nothing.png"));
-        m_pixmap = QPixmap(path);
+        m_pixmap = PictureCache::pixmap(path);
     }
     m_path = path;
     update();

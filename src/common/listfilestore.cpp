@@ -1,5 +1,6 @@
 #include "listfilestore.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDomDocument>
@@ -34,6 +35,11 @@ QMutex s_readLock;
 std::function<void(const QString&, const QString&)> s_readHandler;
 QHash<QString, QString> s_readPending; // path -> where it was set aside (empty: unreadable)
 QSet<QString> s_readTold;
+
+// The lists whose change was refused for their size: told once each per run.
+QMutex s_tooLargeLock;
+std::function<void(const QString&)> s_tooLargeHandler;
+QSet<QString> s_tooLargeTold;
 
 bool isXmlChar(uint u)
 {
@@ -254,6 +260,29 @@ bool save(const QString& path, const QDomDocument& given, QFileDevice::Permissio
         doc = given.cloneNode(true).toDocument();
         holdsForeignText(doc, true);
     }
+    // The whole document is made first: a list its reader would refuse is
+    // never written, so the file keeps its last good content.
+    QByteArray bytes;
+    {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QTextStream out(&buffer);
+        out.setCodec("UTF-8");
+        // The encoding named by the document's own declaration wins; documents
+        // we create name none, so they are UTF-8.
+        doc.save(out, 4);
+        out.flush();
+        if (out.status() != QTextStream::Ok) {
+            qWarning().noquote() << "cannot write the list file" << path;
+            reportWriteFailure(path);
+            return false;
+        }
+    }
+    if (bytes.size() > kMaxBytes) {
+        qWarning().noquote() << "list file: not written, it would be larger than" << kMaxBytes << "bytes:" << path;
+        reportTooLarge(path);
+        return false;
+    }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         qWarning().noquote() << "error::ParserXML->writeOperateXml->file.open" << path << file.errorString();
@@ -262,15 +291,9 @@ bool save(const QString& path, const QDomDocument& given, QFileDevice::Permissio
     }
     if (permissions)
         file.setPermissions(permissions);
-    QTextStream out(&file);
-    out.setCodec("UTF-8");
-    // The encoding named by the document's own declaration wins; documents we
-    // create name none, so they are UTF-8.
-    doc.save(out, 4);
-    out.flush();
-    if (out.status() != QTextStream::Ok) {
+    if (file.write(bytes) != bytes.size()) {
         file.cancelWriting();
-        qWarning().noquote() << "cannot write the list file" << path;
+        qWarning().noquote() << "cannot write the list file" << path << file.errorString();
         reportWriteFailure(path);
         return false;
     }
@@ -331,6 +354,40 @@ void reportWriteFailure(const QString& path)
 void resetWriteFailureReportForTesting()
 {
     s_reported = false;
+}
+
+void setTooLargeHandler(std::function<void(const QString& path)> handler)
+{
+    QMutexLocker lock(&s_tooLargeLock);
+    s_tooLargeHandler = std::move(handler);
+}
+
+void reportTooLarge(const QString& path)
+{
+    {
+        QMutexLocker lock(&s_tooLargeLock);
+        if (s_tooLargeTold.contains(path))
+            return;
+        s_tooLargeTold.insert(path);
+    }
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        return;
+    QMetaObject::invokeMethod(app, [path]() {
+        std::function<void(const QString&)> handler;
+        {
+            QMutexLocker lock(&s_tooLargeLock);
+            handler = s_tooLargeHandler;
+        }
+        if (handler)
+            handler(path);
+    }, Qt::QueuedConnection);
+}
+
+void resetTooLargeReportsForTesting()
+{
+    QMutexLocker lock(&s_tooLargeLock);
+    s_tooLargeTold.clear();
 }
 
 void setReadProblemHandler(std::function<void(const QString&, const QString&)> handler)

@@ -63,8 +63,11 @@ ReadResult read(const QString& path, QDomDocument* doc, QString* error = nullptr
 // that replaces the list only once it is complete. With permissions set, the
 // new file gets them. Every attribute value and text of the document passes
 // through xmlText() on the way, so whatever a writer was given, the list can
-// be read back. False, with the list left as it was, when the write fails;
-// the failure is also reported (see setWriteFailureHandler).
+// be read back. A document that would make a file larger than kMaxBytes is
+// not written at all (its reader would refuse it): false, the list left as it
+// was, and it is reported (see setTooLargeHandler). False, with the list left
+// as it was, when the write fails; the failure is also reported (see
+// setWriteFailureHandler).
 bool save(const QString& path, const QDomDocument& doc, QFileDevice::Permissions permissions = {});
 
 // Renames an unreadable list to the first free "<path>.bad", "<path>.bad.1", ...
@@ -90,6 +93,14 @@ void setWriteFailureHandler(std::function<void(const QString& path)> handler);
 void reportWriteFailure(const QString& path);
 // Tests: the next failure is reported again.
 void resetWriteFailureReportForTesting();
+
+// The user is told when a change to a list was not saved because the list
+// would have grown past kMaxBytes: once per list and run, on the
+// application's main thread. Without a handler only the log says it.
+void setTooLargeHandler(std::function<void(const QString& path)> handler);
+void reportTooLarge(const QString& path);
+// Tests: every list is told again.
+void resetTooLargeReportsForTesting();
 
 } // namespace ListFileStore
 

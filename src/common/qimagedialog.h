@@ -31,9 +31,10 @@ public:
     void setLabMessage(QString message);
     void setCanGrad(bool enable);
 
-    // The shared toast, created with the given parent on the first call. When
-    // that parent is destroyed the toast goes with it and the next call makes a
-    // new one.
+    // The shared toast, created with the given parent on the first call; later
+    // calls ignore the argument. The Downloading page makes it as it is made,
+    // so it is always that page's. When that parent is destroyed the toast
+    // goes with it and the next call makes a new one.
     static QImageDialog* GetSingle(QWidget* parent);
     // Full opacity now, the fade after 1500 ms; does not show the dialog.
     void setTranslucentStart();

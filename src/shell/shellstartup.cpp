@@ -54,6 +54,14 @@ QString writeFailureMessage(const QString& path)
         .arg(QDir::toNativeSeparators(QFileInfo(path).absolutePath()));
 }
 
+QString tooLargeMessage(const QString& path)
+{
+    return QCoreApplication::translate("ShellStartup",
+                                       "The list \"%1\" would grow larger than Reelkit can read back, so the "
+                                       "change was not saved. The list keeps its earlier content.")
+        .arg(QDir::toNativeSeparators(path));
+}
+
 QString readProblemMessage(const QString& path, const QString& setAside)
 {
     if (setAside.isEmpty()) {
@@ -94,6 +102,9 @@ void prepareUserState()
         qWarning("cannot remove the page-icon store %s", qPrintable(iconStorePath()));
     ListFileStore::setWriteFailureHandler([](const QString& path) {
         ShowMessage(writeFailureMessage(path), QString(), MSG_STYLE_ICON | MSG_ICON_WARNING);
+    });
+    ListFileStore::setTooLargeHandler([](const QString& path) {
+        ShowMessage(tooLargeMessage(path), QString(), MSG_STYLE_ICON | MSG_ICON_WARNING);
     });
     ListFileStore::setReadProblemHandler([](const QString& path, const QString& setAside) {
         ShowMessage(readProblemMessage(path, setAside), QString(), MSG_STYLE_ICON | MSG_ICON_WARNING);

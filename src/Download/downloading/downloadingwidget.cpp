@@ -91,6 +91,9 @@ DownloadingWidget::DownloadingWidget(QWidget* parent)
     InitMenu();
     InitConnect();
     updateWidgetText();
+    // The shared toast is this page's: made here, so that no other window
+    // that asks for it first becomes its parent.
+    QImageDialog::GetSingle(this);
 }
 
 DownloadingWidget::~DownloadingWidget()
