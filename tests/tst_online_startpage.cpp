@@ -15,7 +15,9 @@
 #include "onlinebottomwidget.h"
 #include "onlineheadtoolwidget.h"
 #include "onlineusuallywebitem.h"
+#include "onlinerules.h"
 #include "onlinewebpage.h"
+#include "picturecache.h"
 #include "qimagebutton.h"
 #include "roundrectimagewidget.h"
 
@@ -340,10 +342,12 @@ void OnlineStartPageTest::addSiteFromLoopback_data()
     QTest::addColumn<QString>("typedTitle");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QColor>("picture"); // invalid: none
-    QTest::newRow("title and icon from the page") << "site.html" << "" << "Loopback Site" << QColor(Qt::red);
-    QTest::newRow("the site's favicon.ico") << "plain.html" << "" << "Plain Site" << QColor(Qt::blue);
-    QTest::newRow("typed title wins") << "site.html" << "Mine" << "Mine" << QColor(Qt::red);
-    QTest::newRow("site down") << "dead" << "Down" << "Down" << QColor();
+    QTest::addColumn<bool>("unwritable"); // the picture folder cannot be made
+    QTest::newRow("title and icon from the page") << "site.html" << "" << "Loopback Site" << QColor(Qt::red) << false;
+    QTest::newRow("the site's favicon.ico") << "plain.html" << "" << "Plain Site" << QColor(Qt::blue) << false;
+    QTest::newRow("typed title wins") << "site.html" << "Mine" << "Mine" << QColor(Qt::red) << false;
+    QTest::newRow("picture not written") << "site.html" << "" << "Loopback Site" << QColor() << true;
+    QTest::newRow("site down") << "dead" << "Down" << "Down" << QColor() << false;
 }
 
 void OnlineStartPageTest::addSiteFromLoopback()
@@ -352,6 +356,14 @@ void OnlineStartPageTest::addSiteFromLoopback()
     QFETCH(QString, typedTitle);
     QFETCH(QString, title);
     QFETCH(QColor, picture);
+    QFETCH(bool, unwritable);
+    const QString folder = AppPaths::dataPath(QStringLiteral("/image/urlicon"));
+    if (unwritable) {
+        // A file where the picture folder belongs: no picture can be written.
+        QDir(folder).removeRecursively();
+        QVERIFY(QDir().mkpath(QFileInfo(folder).path()));
+        QVERIFY(TestEnv::writeAll(folder, "not a folder"));
+    }
     const QString typed = address == QLatin1String("dead") ? QStringLiteral("127.0.0.1:%1/").arg(NginxServer::deadPort())
                                                            : m_server.url(address).mid(7); // typed without "http://"
     OnlineBottomWidget area;
@@ -390,6 +402,13 @@ void OnlineStartPageTest::addSiteFromLoopback()
         QVERIFY(image.width() <= 96 && image.height() <= 96);
         QCOMPARE(image.pixelColor(image.width() / 2, image.height() / 2).rgb(), picture.rgb());
         QCOMPARE(adder->thumbnailPath(), saved.icon);
+    } else if (unwritable) {
+        // The site keeps its picture's path all the same; the tile shows the
+        // fallback until a picture stands there.
+        QCOMPARE(saved.icon, OnlineRules::userIconPath(title, saved.url));
+        QVERIFY(!QFileInfo(saved.icon).isFile());
+        QCOMPARE(adder->thumbnailPath(), AppPaths::resource(QStringLiteral("/image/web_icon_nothing.png")));
+        QFile::remove(folder);
     } else {
         QVERIFY(saved.icon.isEmpty());
         QCOMPARE(adder->thumbnailPath(), AppPaths::resource(QStringLiteral("/image/web_icon_nothing.png")));
@@ -559,10 +578,15 @@ void OnlineStartPageTest::startPageHoldsAtMost500Sites()
         xml += QStringLiteral("<item url='https://s%1.example/' title='S%1'/>").arg(i).toUtf8();
     xml += "</List>";
     QVERIFY(TestEnv::writeAll(m_list, xml));
+    PictureCache::clear();
     OnlineBottomWidget area;
     QList<OnlineUsuallyWebItem*> tiles = area.tiles();
     // Full: no add tile.
     QCOMPARE(tiles.size(), BookmarkRecord::kMaxSites);
+    // The tiles' pictures are decoded once, for all of them.
+    for (const char* picture : {"/image/add_btn.png", "/image/bottom_selectbg.png", "/image/selectbg.png",
+                                "/image/urlitem_top.png", "/image/web_icon_nothing.png"})
+        QVERIFY2(PictureCache::contains(AppPaths::resource(QLatin1String(picture))), picture);
     QCOMPARE(tiles.last()->title(), QStringLiteral("S499"));
     QVERIFY(!tiles.last()->url().isEmpty());
     // A removal makes room: the add tile comes back.
