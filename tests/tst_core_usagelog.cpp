@@ -9,6 +9,13 @@
 #include <QSemaphore>
 #include <QStandardPaths>
 #include <QTextStream>
+#include <QThread>
+
+#include <dirent.h>
+#include <fstream>
+#include <string>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace {
 
@@ -68,6 +75,29 @@ public:
     QSemaphore gate;
 };
 
+// Context switches of every thread of the process but the calling one: what
+// the other threads woke for.
+long long othersSwitches()
+{
+    const std::string self = std::to_string(long(syscall(SYS_gettid)));
+    long long total = 0;
+    DIR* tasks = opendir("/proc/self/task");
+    if (!tasks)
+        return -1;
+    while (const dirent* entry = readdir(tasks)) {
+        if (entry->d_name[0] == '.' || self == entry->d_name)
+            continue;
+        std::ifstream status(std::string("/proc/self/task/") + entry->d_name + "/status");
+        std::string line;
+        while (std::getline(status, line)) {
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0 || line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
+                total += std::stoll(line.substr(line.find(':') + 1));
+        }
+    }
+    closedir(tasks);
+    return total;
+}
+
 FakeLog* s_fake = nullptr;
 int s_destroyCalls = 0;
 
@@ -111,6 +141,7 @@ private slots:
     void nullLogObjectIsHarmless();
     void shutdownIsBounded();
     void shutdownEndsTheIdlePauseAtOnce();
+    void idleSenderSleeps();
     void layerWritesUsageFile();
 
 private:
@@ -338,6 +369,22 @@ void UsageLogTest::layerWritesUsageFile()
             QCOMPARE(r[2], QByteArray("3"));
         }
     }
+}
+
+void UsageLogTest::idleSenderSleeps()
+{
+    // With nothing queued the sender sleeps until there is: it does not wake
+    // the idle program to look at an empty queue.
+    QTRY_COMPARE_WITH_TIMEOUT(s_fake->codes().size(), 1, 5000);
+    QThread::msleep(50);
+    const long long before = othersSwitches();
+    QThread::msleep(2000);
+    const long long woken = othersSwitches() - before;
+    QVERIFY2(woken <= 1, qPrintable(QStringLiteral("%1 wake-ups in 2 s").arg(woken)));
+    // An event still goes out.
+    log()->AddUserLog(USER_LOG_PLAY, false, 0, nullptr);
+    QTRY_COMPARE_WITH_TIMEOUT(s_fake->codes().size(), 2, 5000);
+    QCOMPARE(s_fake->codes().last(), int(USER_LOG_PLAY));
 }
 
 REELKIT_TEST_MAIN_CORE(UsageLogTest)

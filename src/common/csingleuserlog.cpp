@@ -1,7 +1,6 @@
 #include "csingleuserlog.h"
 
 #include "SoftwareLogLib.h"
-#include "stoptoken.h"
 
 #include <ctime>
 
@@ -20,12 +19,13 @@ int CSingleUserLog::s_verID = 344;
 namespace {
 
 const char* const kVersion = "1.0.1.0";
-const int kPollMs = 500;
 
 pthread_t s_thread;
 bool s_threadStarted = false;
-// Set with the exit flag: the sender's pause on an empty queue ends at once.
-StopToken s_stop;
+// Signalled, under s_event, when an event is queued and when the exit flag is
+// set: the sender sleeps on it while the queue is empty, and wakes only when
+// it has something to do.
+pthread_cond_t s_queued = PTHREAD_COND_INITIALIZER;
 // Each start of the sender gets a new generation; a sender abandoned by a
 // timed-out shutdown sees that it is no longer current and ends.
 int s_generation = 0;
@@ -93,8 +93,9 @@ void CSingleUserLog::start(CSingleUserLog* self)
         s_userLogQueue = new std::deque<tagUserLogEvent>;
     s_webLog = log;
     s_exitFlag = false;
-    s_stop.reset();
     ++s_generation;
+    // A sender of an earlier generation that still sleeps ends now.
+    pthread_cond_broadcast(&s_queued);
     pthread_mutex_unlock(&s_event);
 
     queryState();
@@ -105,8 +106,8 @@ bool CSingleUserLog::shutdown(int timeoutMs)
 {
     pthread_mutex_lock(&s_event);
     s_exitFlag = true;
+    pthread_cond_broadcast(&s_queued);
     pthread_mutex_unlock(&s_event);
-    s_stop.requestStop();
 
     bool ended = true;
     if (s_threadStarted) {
@@ -157,6 +158,7 @@ int CSingleUserLog::AddUserLog(int code, bool flag, int value, const char* text)
     pthread_mutex_lock(&s_event);
     if (!s_exitFlag && s_userLogQueue) {
         s_userLogQueue->push_back(std::move(event));
+        pthread_cond_broadcast(&s_queued);
     }
     pthread_mutex_unlock(&s_event);
     return 0;
@@ -216,11 +218,10 @@ int CSingleUserLog::addUserLogThread(void* instance)
                 pthread_mutex_unlock(&s_event);
                 return 0;
             }
-            // An empty queue is looked at again after 500 ms, without the
-            // lock, or at once when the shutdown begins.
-            pthread_mutex_unlock(&s_event);
-            s_stop.waitFor(kPollMs);
-            pthread_mutex_lock(&s_event);
+            // Asleep until an event is queued or the shutdown begins (or a
+            // restart makes this sender an old one): an idle program is not
+            // woken by its log.
+            pthread_cond_wait(&s_queued, &s_event);
         }
         if (s_userLogQueue->empty()) {
             pthread_mutex_unlock(&s_event);
