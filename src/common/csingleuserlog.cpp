@@ -100,6 +100,8 @@ void CSingleUserLog::start(CSingleUserLog* self)
 
     queryState();
     s_threadStarted = pthread_create(&s_thread, nullptr, &senderMain, self) == 0;
+    if (s_threadStarted)
+        pthread_setname_np(s_thread, "usage log");
 }
 
 bool CSingleUserLog::shutdown(int timeoutMs)
