@@ -7,6 +7,8 @@
 #include <QDeadlineTimer>
 #include <QFile>
 
+#include <sys/stat.h>
+
 TaskReaper* TaskReaper::instance()
 {
     static TaskReaper* s_reaper = nullptr;
@@ -22,14 +24,37 @@ TaskReaper::TaskReaper()
             Qt::QueuedConnection);
 }
 
-void TaskReaper::retire(IDownload* downloader, DownloadingAnalyThread* worker, const QStringList& filesToRemove,
+QList<TaskReaper::OwnedPath> TaskReaper::ownedFilesOf(IDownload* downloader)
+{
+    QList<OwnedPath> files;
+    if (!downloader)
+        return files;
+    const QStringList paths = downloader->GetFileList();
+    const QList<OwnedFile::Identity> ids = downloader->GetFileIdentities();
+    for (int i = 0; i < paths.size(); ++i)
+        files.append({paths.at(i), i < ids.size() ? ids.at(i) : OwnedFile::Identity()});
+    return files;
+}
+
+void TaskReaper::removeOwned(const OwnedPath& file)
+{
+    if (file.second.known()) {
+        OwnedFile::removeIfOurs(file.first, file.second);
+        return;
+    }
+    struct stat st;
+    if (::lstat(QFile::encodeName(file.first).constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1)
+        QFile::remove(file.first);
+}
+
+void TaskReaper::retire(IDownload* downloader, DownloadingAnalyThread* worker, const QList<OwnedPath>& filesToRemove,
                         const QString& reservation)
 {
     if (worker)
         worker->Cancel();
     if (!downloader && !worker) {
-        for (const QString& f : filesToRemove)
-            QFile::remove(f);
+        for (const OwnedPath& f : filesToRemove)
+            removeOwned(f);
         return;
     }
     if (!reservation.isEmpty())
@@ -57,8 +82,8 @@ void TaskReaper::reap()
             continue;
         m_entries.removeAt(i);
         reaped = true;
-        for (const QString& f : e.files)
-            QFile::remove(f);
+        for (const OwnedPath& f : e.files)
+            removeOwned(f);
         OutputPathReservations::release(e.reservation);
         if (e.downloader)
             disconnect(e.downloader, nullptr, this, nullptr);
