@@ -245,6 +245,21 @@ void DownloadingFailuresTest::failedTaskSaysWhy()
         QCOMPARE(int(task->failure().kind), kind);
         QVERIFY2(bar->failureText().contains(words), qPrintable(bar->failureText()));
         QCOMPARE(bar->findChild<QWidget*>(QStringLiteral("m_labFail"))->toolTip(), bar->failureText());
+        // The reason lasts: stored with the list, a restarted page shows it again.
+        page.saveTaskList();
+        QVERIFY(page.flushTaskList(5000));
+        {
+            QWidget other;
+            DownloadingWidget restarted(&other);
+            other.show();
+            restarted.InitDownloadTask();
+            QCOMPARE(restarted.barCount(), 1);
+            VideoProgressBar* back = restarted.bars().first();
+            QCOMPARE(back->getProgressState(), PROGRESS_FAILED);
+            QCOMPARE(int(back->findChild<DownloadTask*>()->failure().kind), kind);
+            QCOMPARE(back->findChild<QWidget*>(QStringLiteral("m_labFail"))->toolTip(), bar->failureText());
+            QVERIFY(restarted.MainWindowExit());
+        }
         // Never listed as downloaded.
         QTest::qWait(200);
         QCOMPARE(finished.count(), 0);

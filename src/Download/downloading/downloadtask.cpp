@@ -729,8 +729,9 @@ bool DownloadTask::InitTaskStruct(const tagDownloadTask& task, qint64* received)
         // a stored path is not taken on trust.
         m_task.subItems.clear();
         m_task.local.clear();
-        InitTaskUrl(task.url);
+        // The reason first: the failed state that follows shows it.
         m_failure = refusal;
+        InitTaskUrl(task.url);
         if (refusal.isSet() && refusal.code() != task.failure)
             emit changed();
         return false;
@@ -754,8 +755,8 @@ bool DownloadTask::InitTaskStruct(const tagDownloadTask& task, qint64* received)
     // A download that had failed comes back failed, with its reason, and
     // refresh() starts it again; any other comes back paused.
     if (storedFailure.isSet() && downloader) {
-        setState(State::DownloadFailed);
         m_failure = storedFailure;
+        setState(State::DownloadFailed);
     } else {
         setState(State::DownloadPaused);
     }
