@@ -303,6 +303,10 @@ int transfer(Session* s, const tagRtmpInfo* info, const char* outputPath, tagRtm
     // The output is made new: nothing standing at its name (a user's file, a
     // link) is opened, cut or written through.
     const int outFd = ownedfile::createNew(outputPath, O_WRONLY);
+    ownedfile::Identity made;
+    struct stat madeStat;
+    if (outFd >= 0 && ::fstat(outFd, &madeStat) == 0)
+        made = ownedfile::identityOf(madeStat);
     FILE* out = outFd >= 0 ? ::fdopen(outFd, "wb") : nullptr;
     if (!out) {
         if (outFd >= 0) {
@@ -348,7 +352,7 @@ int transfer(Session* s, const tagRtmpInfo* info, const char* outputPath, tagRtm
     if (result == RTMP_DOWNLOAD_OK)
         storeStatus(status, bytes, 1.0);
     else
-        std::remove(outputPath);
+        ownedfile::removeIfOurs(outputPath, made); // only the file made here
     return result;
 }
 

@@ -388,16 +388,11 @@ void DownloadTask::retireDownloader(bool removeFiles)
 {
     if (!m_downloader)
         return;
-    QList<TaskReaper::OwnedPath> files;
-    QString reservation;
-    if (removeFiles) {
-        // Only the files the downloader made, each while it is still that file.
-        files = TaskReaper::ownedFilesOf(m_downloader);
-        // The name stays held until its files are gone.
-        reservation = m_outputPath;
-    }
+    // Only the files the downloader made, each while it is still that file;
+    // the name stays held until they are gone.
+    const QString reservation = removeFiles ? m_outputPath : QString();
     IDownload* downloader = detachDownloader();
-    TaskReaper::instance()->retire(downloader, nullptr, files, reservation);
+    TaskReaper::instance()->retire(downloader, nullptr, {}, reservation, removeFiles);
 }
 
 void DownloadTask::downOK(tagDownloadResult result)
@@ -619,10 +614,9 @@ void DownloadTask::endTask()
     // the task: the downloader's (its pieces, or the output it writes
     // itself); a join in progress writes a file of its own and removes it
     // when cancelled.
-    const QList<TaskReaper::OwnedPath> files = TaskReaper::ownedFilesOf(m_downloader);
     DownloadingAnalyThread* worker = detachWorker();
     IDownload* downloader = detachDownloader();
-    TaskReaper::instance()->retire(downloader, worker, files, m_outputPath);
+    TaskReaper::instance()->retire(downloader, worker, {}, m_outputPath, true);
     OutputPathReservations::release(m_outputPath);
 }
 

@@ -48,7 +48,7 @@ void TaskReaper::removeOwned(const OwnedPath& file)
 }
 
 void TaskReaper::retire(IDownload* downloader, DownloadingAnalyThread* worker, const QList<OwnedPath>& filesToRemove,
-                        const QString& reservation)
+                        const QString& reservation, bool downloaderFiles)
 {
     if (worker)
         worker->Cancel();
@@ -64,7 +64,7 @@ void TaskReaper::retire(IDownload* downloader, DownloadingAnalyThread* worker, c
         connect(downloader, &QThread::finished, this, &TaskReaper::reap,
                 Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection));
     }
-    m_entries.append({downloader, worker, filesToRemove, reservation});
+    m_entries.append({downloader, worker, filesToRemove, reservation, downloaderFiles});
     reap();
 }
 
@@ -84,6 +84,10 @@ void TaskReaper::reap()
         reaped = true;
         for (const OwnedPath& f : e.files)
             removeOwned(f);
+        if (e.downloaderFiles) {
+            for (const OwnedPath& f : ownedFilesOf(e.downloader))
+                removeOwned(f);
+        }
         OutputPathReservations::release(e.reservation);
         if (e.downloader)
             disconnect(e.downloader, nullptr, this, nullptr);

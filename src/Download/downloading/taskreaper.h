@@ -30,8 +30,11 @@ public:
     // (either may be null): once both have ended, the files are removed (each
     // only while it is still the task's file), the reserved output path is
     // released and both are deleted.
+    // With downloaderFiles, the downloader's own files go as well, known by
+    // the identities it has once its thread has ended (a stream learns its
+    // output's only then).
     void retire(IDownload* downloader, DownloadingAnalyThread* worker, const QList<OwnedPath>& filesToRemove,
-                const QString& reservation);
+                const QString& reservation, bool downloaderFiles = false);
     // The files of a downloader with the identities it knows.
     static QList<OwnedPath> ownedFilesOf(IDownload* downloader);
     // Removes the file only while it is the task's.
@@ -57,6 +60,7 @@ private:
         DownloadingAnalyThread* worker;
         QList<OwnedPath> files;
         QString reservation;
+        bool downloaderFiles;
     };
     QList<Entry> m_entries;
 };
