@@ -220,6 +220,7 @@ void OwnershipTest::storedStatesAtEachMoment_data()
     QTest::addColumn<Target>("target");
     QTest::addColumn<Fault>("fault");
     QTest::addColumn<Moment>("moment");
+    QTest::addColumn<bool>("begun");   // the task has made its piece already
 
     // What stands at the name before a restore, or comes while the restored
     // task waits for its resume or its Delete, and what appears there as the
@@ -227,11 +228,16 @@ void OwnershipTest::storedStatesAtEachMoment_data()
     for (Target target : {Target::Piece, Target::Output}) {
         for (Fault fault : {Fault::Larger, Fault::Smaller, Fault::SameSize, Fault::HardLink}) {
             for (Moment moment : {Moment::Restore, Moment::Resume, Moment::Delete})
-                QTest::addRow("%s, %s, %s", nameOf(target), nameOf(fault), nameOf(moment)) << target << fault << moment;
+                QTest::addRow("%s, %s, %s", nameOf(target), nameOf(fault), nameOf(moment))
+                    << target << fault << moment << true;
         }
         for (Fault fault : {Fault::DanglingLink, Fault::UserFile})
-            QTest::addRow("%s, %s", nameOf(target), nameOf(fault)) << target << fault << Moment::Completion;
+            QTest::addRow("%s, %s", nameOf(target), nameOf(fault)) << target << fault << Moment::Completion << true;
     }
+    // A piece not begun yet: a file that appears at its name was never the task's.
+    for (Moment moment : {Moment::Resume, Moment::Delete})
+        QTest::addRow("piece not begun, user file appearing, %s", nameOf(moment))
+            << Target::Piece << Fault::UserFile << moment << false;
 }
 
 // A stored task with a partial piece of its own, known by identity: something
@@ -241,12 +247,14 @@ void OwnershipTest::storedStatesAtEachMoment()
     QFETCH(Target, target);
     QFETCH(Fault, fault);
     QFETCH(Moment, moment);
+    QFETCH(bool, begun);
 
     const QString output = m_downloads + QStringLiteral("/clip.mp4");
     const QString piece = m_downloads + QStringLiteral("/clip_1.mp4");
     const QString at = target == Target::Piece ? piece : output;
-    const qint64 recorded = m_clip.size() / 3;
-    QVERIFY(TestEnv::writeAll(piece, m_clip.left(int(recorded))));
+    const qint64 recorded = begun ? m_clip.size() / 3 : 0;
+    if (begun)
+        QVERIFY(TestEnv::writeAll(piece, m_clip.left(int(recorded))));
 
     tagDownloadTask written;
     static int row = 0;
@@ -267,6 +275,7 @@ void OwnershipTest::storedStatesAtEachMoment()
     const tagDownloadTask stored = throughTheList(written);
     QCOMPARE(stored.subItems.size(), 1);
     QCOMPARE(stored.subItems.first().identity.inode, sub.identity.inode);
+    QCOMPARE(stored.subItems.first().identity.known(), begun);
 
     DownloadTask task;
     QSignalSpy choices(&task, &DownloadTask::choiceWanted);
@@ -298,7 +307,7 @@ void OwnershipTest::storedStatesAtEachMoment()
         task.endTask();
         QTRY_COMPARE_WITH_TIMEOUT(TaskReaper::instance()->pending(), 0, 15000);
         // The task's own piece went with it, when it still was the task's.
-        if (target == Target::Output)
+        if (target == Target::Output && begun)
             QVERIFY(!QFileInfo::exists(piece));
     } else {
         if (!resumed) {

@@ -7,8 +7,6 @@
 #include <QDeadlineTimer>
 #include <QFile>
 
-#include <sys/stat.h>
-
 TaskReaper* TaskReaper::instance()
 {
     static TaskReaper* s_reaper = nullptr;
@@ -38,13 +36,10 @@ QList<TaskReaper::OwnedPath> TaskReaper::ownedFilesOf(IDownload* downloader)
 
 void TaskReaper::removeOwned(const OwnedPath& file)
 {
-    if (file.second.known()) {
+    // A file not known by identity was never made by the task (a piece not
+    // begun yet): whatever stands at its name is not the task's to remove.
+    if (file.second.known())
         OwnedFile::removeIfOurs(file.first, file.second);
-        return;
-    }
-    struct stat st;
-    if (::lstat(QFile::encodeName(file.first).constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1)
-        QFile::remove(file.first);
 }
 
 void TaskReaper::retire(IDownload* downloader, DownloadingAnalyThread* worker, const QList<OwnedPath>& filesToRemove,

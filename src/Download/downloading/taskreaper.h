@@ -22,8 +22,7 @@ class TaskReaper : public QObject
 public:
     static TaskReaper* instance();
 
-    // A file the task made, known by identity (unknown: a plain file with
-    // one link, as a list of the older form knows it).
+    // A file the task made, known by identity (a file not known so is never removed).
     using OwnedPath = QPair<QString, OwnedFile::Identity>;
 
     // A downloader that was told to stop and a worker that was cancelled
@@ -37,7 +36,7 @@ public:
                 const QString& reservation, bool downloaderFiles = false);
     // The files of a downloader with the identities it knows.
     static QList<OwnedPath> ownedFilesOf(IDownload* downloader);
-    // Removes the file only while it is the task's.
+    // Removes the file only while it is the task's (known by identity).
     static void removeOwned(const OwnedPath& file);
 
     // Number of entries still waiting for a thread to end.
