@@ -399,8 +399,10 @@ void DownloadTaskTest::restoreTakesOnlyItsOwnBytes()
         QCOMPARE(task.downloader()->GetFileList(), QStringList{piece});
     } else {
         // Analysed again, into a name of its own: nothing of the stored
-        // paths is kept, and the file there stays as it was.
+        // paths is kept, and the file there stays as it was. The failed task
+        // says why.
         QVERIFY(task.analysisFailed());
+        QCOMPARE(task.failure().kind, DownloadFailure::NotOurs);
         QVERIFY(!task.downloader());
         QVERIFY(task.GetTaskStruct().local.isEmpty());
         task.endTask();

@@ -246,8 +246,8 @@ void DownloadTask::AnalysisOK(VideoInfo* info, int state, QList<unsigned long> s
         }
         // Any other failure, a cancelled login and a missing record leave a
         // failed task that refresh() analyses again.
-        if (state != -2)
-            m_failure = DownloadFailure::fromAnalysisResult(state);
+        m_failure = state == -2 ? DownloadFailure::of(DownloadFailure::Cancelled)
+                                : DownloadFailure::fromAnalysisResult(state);
         failAnalysis();
         return;
     }
@@ -275,6 +275,7 @@ void DownloadTask::AnalysisOK(VideoInfo* info, int state, QList<unsigned long> s
         IDownload* downloader = CreateDownloadObject(info, m_outputPath);
         releaseInfo(info);
         if (!downloader) {
+            m_failure = DownloadFailure::of(DownloadFailure::NoVideo);
             failAnalysis();
             return;
         }
@@ -342,6 +343,7 @@ bool DownloadTask::acceptChoice(const QString& folder)
     IDownload* downloader = CreateDownloadObject(info, m_outputPath);
     releaseInfo(info);
     if (!downloader) {
+        m_failure = DownloadFailure::of(DownloadFailure::NoVideo);
         failAnalysis();
         return true;
     }
@@ -599,6 +601,7 @@ void DownloadTask::cancelStream()
     // analyses the address again.
     retireDownloader(true);
     m_isRtmp = false;
+    m_failure = DownloadFailure::of(DownloadFailure::Cancelled);
     setState(State::AnalysisFailed);
     emit changed();
 }
@@ -724,9 +727,9 @@ bool DownloadTask::InitTaskStruct(const tagDownloadTask& task, qint64* received)
         m_task.subItems.clear();
         m_task.local.clear();
         // The reason first: the failed state that follows shows it.
-        m_failure = refusal;
+        m_failure = refusal.isSet() ? refusal : DownloadFailure::of(DownloadFailure::NotResumed);
         InitTaskUrl(task.url);
-        if (refusal.isSet() && refusal.code() != task.failure)
+        if (m_failure.code() != task.failure)
             emit changed();
         return false;
     }

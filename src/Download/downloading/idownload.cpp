@@ -127,6 +127,10 @@ QString DownloadFailure::text() const
         return tr("The downloaded pieces could not be joined into one file.");
     case NotOurs:
         return tr("A file this program did not write stands at the download's name; it was left alone.");
+    case Cancelled:
+        return tr("The download was cancelled.");
+    case NotResumed:
+        return tr("The download could not go on where it stopped; Refresh analyses the address again.");
     }
     return QString();
 }
@@ -135,7 +139,8 @@ namespace {
 
 const char* const kFailureCodes[] = {"",          "HttpStatus", "ConnectionRefused", "Unreachable",
                                      "ConnectionDropped", "Stalled", "DiskFull", "FolderNotWritable",
-                                     "NoVideo",   "NotMedia",   "NotJoined",         "NotOurs"};
+                                     "NoVideo",   "NotMedia",   "NotJoined",         "NotOurs",
+                                     "Cancelled", "NotResumed"};
 
 } // namespace
 

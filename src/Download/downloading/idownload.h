@@ -43,7 +43,9 @@ struct DownloadFailure
         NoVideo,            // the address holds no video
         NotMedia,           // the finished file is no video or sound file
         NotJoined,          // the pieces could not be joined into one file
-        NotOurs             // a file the task did not make stands at one of its names
+        NotOurs,            // a file the task did not make stands at one of its names
+        Cancelled,          // the user cancelled (a stream, a login)
+        NotResumed          // a stored task could not go on where it stopped
     };
     // How long a transfer may go without a byte before it counts as stalled.
     static constexpr int kStallSeconds = 30;
