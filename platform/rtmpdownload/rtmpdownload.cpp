@@ -312,7 +312,7 @@ int transfer(Session* s, const tagRtmpInfo* info, const char* outputPath, tagRtm
         if (outFd >= 0) {
             const int saved = errno;
             ::close(outFd);
-            ::unlink(outputPath);
+            ownedfile::removeIfOurs(outputPath, made);
             errno = saved;
         }
         return RTMP_DOWNLOAD_WRITE_FAILED;
