@@ -104,9 +104,10 @@ void RtmpDownloadImpl::run()
         m_inTransfer = false;
         m_stop.reset();
     }
-    if (rc == RTMP_DOWNLOAD_WRITE_FAILED && writeError == EEXIST) {
-        // Something else stands at the output's name: left alone, and the
-        // task takes a fresh name.
+    if (rc == RTMP_DOWNLOAD_WRITE_FAILED
+        && (writeError == EEXIST || OwnedFile::identityAt(m_outputPath).known())) {
+        // Something else stands at the output's name (the layer removes a
+        // partial file of its own): left alone, and the task takes a fresh name.
         setFailure(DownloadFailure::of(DownloadFailure::NotOurs));
         emit DownloadFinish(DOWNLOAD_RESULT_REANALYSE);
         return;
