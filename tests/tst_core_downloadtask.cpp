@@ -254,11 +254,17 @@ void DownloadTaskTest::road()
         const QStringList pieces = task.downloader()->GetFileList();
         QCOMPARE(pieces.size(), 2);
         QVERIFY(!QFile::exists(task.outputPath()));
-        // Whole pieces now: refresh joins them without fetching them again.
+        // Whole pieces now, written into the task's own files: refresh joins
+        // them without fetching them again.
         for (const QString& p : pieces) {
             QVERIFY2(QFile::exists(p), qPrintable(p));
-            QFile::remove(p);
-            QVERIFY(MediaFixtures::makeVideo(p, 1.0));
+            const QString whole = p.left(p.lastIndexOf(QLatin1Char('.'))) + QStringLiteral("-whole.") + QFileInfo(p).suffix();
+            QVERIFY(MediaFixtures::makeVideo(whole, 1.0));
+            QFile piece(p);
+            QVERIFY(piece.open(QIODevice::WriteOnly)); // the same file, cut and written again
+            piece.write(TestEnv::readAll(whole));
+            piece.close();
+            QFile::remove(whole);
         }
         QVERIFY(task.refresh());
         QTRY_COMPARE_WITH_TIMEOUT(task.state(), State::Finished, 30000);
@@ -337,28 +343,33 @@ void DownloadTaskTest::restoredRoad()
 }
 
 // What a stored single-piece task finds on disk decides whether it resumes:
-// its own piece file, with whatever it holds (a killed program recorded its
-// size before the last bytes came), or the output itself only when it holds
-// exactly the bytes recorded. A restored task tells the bytes on disk.
+// its own piece file, known by identity, with whatever it holds (a killed
+// program recorded its size before the last bytes came), or, in a list of the
+// older form (no identity), a file only when it holds exactly the bytes
+// recorded. A restored task tells the bytes on disk.
 void DownloadTaskTest::restoreTakesOnlyItsOwnBytes_data()
 {
     QTest::addColumn<bool>("intoOutput");  // the stored piece is the output itself
+    QTest::addColumn<bool>("known");       // the list knows the file by identity (made with the recorded bytes)
     QTest::addColumn<qint64>("onDisk");    // bytes at the piece path (-1: nothing)
     QTest::addColumn<qint64>("recorded");  // bytes the list says the task wrote
     QTest::addColumn<bool>("resumed");
 
-    QTest::newRow("piece file, nothing yet") << false << qint64(-1) << qint64(0) << true;
-    QTest::newRow("piece file, more than recorded") << false << qint64(5000) << qint64(1000) << true;
-    QTest::newRow("output, nothing there") << true << qint64(-1) << qint64(0) << true;
-    QTest::newRow("output, the bytes recorded") << true << qint64(1000) << qint64(1000) << true;
-    QTest::newRow("output, more than recorded") << true << qint64(5000) << qint64(1000) << false;
-    QTest::newRow("output, fewer than recorded") << true << qint64(500) << qint64(1000) << false;
-    QTest::newRow("output, recorded empty") << true << qint64(5000) << qint64(0) << false;
+    QTest::newRow("piece file, nothing yet") << false << false << qint64(-1) << qint64(0) << true;
+    QTest::newRow("piece file, more than recorded") << false << true << qint64(5000) << qint64(1000) << true;
+    QTest::newRow("piece file, more than recorded, older list") << false << false << qint64(5000) << qint64(1000) << false;
+    QTest::newRow("piece file, the bytes recorded, older list") << false << false << qint64(1000) << qint64(1000) << true;
+    QTest::newRow("output, nothing there") << true << false << qint64(-1) << qint64(0) << true;
+    QTest::newRow("output, the bytes recorded") << true << false << qint64(1000) << qint64(1000) << true;
+    QTest::newRow("output, more than recorded") << true << false << qint64(5000) << qint64(1000) << false;
+    QTest::newRow("output, fewer than recorded") << true << false << qint64(500) << qint64(1000) << false;
+    QTest::newRow("output, recorded empty") << true << false << qint64(5000) << qint64(0) << false;
 }
 
 void DownloadTaskTest::restoreTakesOnlyItsOwnBytes()
 {
     QFETCH(bool, intoOutput);
+    QFETCH(bool, known);
     QFETCH(qint64, onDisk);
     QFETCH(qint64, recorded);
     QFETCH(bool, resumed);
@@ -370,8 +381,13 @@ void DownloadTaskTest::restoreTakesOnlyItsOwnBytes()
     const QString piece = stored.subItems.first().local;
     QFile::remove(stored.local);
     QFile::remove(piece);
-    if (onDisk >= 0)
-        QVERIFY(TestEnv::writeAll(piece, m_clip.left(int(onDisk))));
+    if (onDisk >= 0) {
+        QVERIFY(TestEnv::writeAll(piece, m_clip.left(int(known ? recorded : onDisk))));
+        if (known) {
+            stored.subItems[0].identity = OwnedFile::identityAt(piece);
+            QVERIFY(TestEnv::writeAll(piece, m_clip.left(int(onDisk)))); // the same file, grown
+        }
+    }
     const QByteArray before = TestEnv::readAll(piece);
 
     DownloadTask task;
@@ -383,8 +399,10 @@ void DownloadTaskTest::restoreTakesOnlyItsOwnBytes()
         QCOMPARE(task.downloader()->GetFileList(), QStringList{piece});
     } else {
         // Analysed again, into a name of its own: nothing of the stored
-        // paths is kept, and the file there stays as it was.
+        // paths is kept, and the file there stays as it was. The failed task
+        // says why.
         QVERIFY(task.analysisFailed());
+        QCOMPARE(task.failure().kind, DownloadFailure::NotOurs);
         QVERIFY(!task.downloader());
         QVERIFY(task.GetTaskStruct().local.isEmpty());
         task.endTask();

@@ -263,7 +263,11 @@ void HttpDownloadTest::completePiecesFinishAtOnce()
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(m_segments.at(i - 1));
     }
-    std::unique_ptr<IDownload> d(CreateDownloadObject(urls, files));
+    // The pieces the task made earlier, known by identity.
+    QList<OwnedFile::Identity> identities;
+    for (const QString& f : qAsConst(files))
+        identities << OwnedFile::identityAt(f);
+    std::unique_ptr<IDownload> d(CreateDownloadObject(urls, files, identities));
     QElapsedTimer t;
     t.start();
     QCOMPARE(runToEnd(d.get()), QList<tagDownloadResult>{DOWNLOAD_RESULT_OK});

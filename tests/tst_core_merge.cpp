@@ -289,11 +289,14 @@ void MergeTest::joinSinglePiece()
     QVERIFY(QFileInfo::exists(work(QStringLiteral("two.mp4"))));
     QVERIFY(!QFileInfo::exists(piece));
 
-    // The move is checked: an output in the way is not replaced and the piece stays.
+    // An output in the way is not replaced: the piece takes the next free name.
     const QString blocked = work(QStringLiteral("three_1.mp4"));
     QVERIFY(QFile::copy(fixture(QStringLiteral("both.mp4")), blocked));
-    QVERIFY(!join(work(QStringLiteral("two.mp4")), {blocked}));
-    QVERIFY(QFileInfo::exists(blocked));
+    const QByteArray inTheWay = TestEnv::readAll(work(QStringLiteral("two.mp4")));
+    QVERIFY(join(work(QStringLiteral("two.mp4")), {blocked}));
+    QVERIFY(!QFileInfo::exists(blocked));
+    QVERIFY(QFileInfo(work(QStringLiteral("two(1).mp4"))).isFile());
+    QCOMPARE(TestEnv::readAll(work(QStringLiteral("two.mp4"))), inTheWay);
     // A piece that is missing is not a success either, nor is an empty list.
     QVERIFY(!join(work(QStringLiteral("four.mp4")), {work(QStringLiteral("nothere.mp4"))}));
     QVERIFY(!join(work(QStringLiteral("five.mp4")), {}));

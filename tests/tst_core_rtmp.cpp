@@ -208,12 +208,20 @@ void RtmpTest::downloaderResults_data()
     QTest::addColumn<QString>("stream");
     QTest::addColumn<int>("expected");
     QTest::addColumn<int>("reason"); // DownloadFailure::Kind the downloader keeps
-    QTest::newRow("complete") << "vod/clip.flv" << int(DOWNLOAD_RESULT_OK) << int(DownloadFailure::None);
-    QTest::newRow("wrong stream name") << "vod/nothere.flv" << int(DOWNLOAD_RESULT_FAILED) << int(DownloadFailure::NoVideo);
+    QTest::addColumn<QString>("standing"); // what stands at the output's name: "", "file" or "link"
+    QTest::newRow("complete") << "vod/clip.flv" << int(DOWNLOAD_RESULT_OK) << int(DownloadFailure::None) << QString();
+    QTest::newRow("wrong stream name") << "vod/nothere.flv" << int(DOWNLOAD_RESULT_FAILED)
+                                       << int(DownloadFailure::NoVideo) << QString();
     QTest::newRow("ends short") << "vod/short.flv" << int(DOWNLOAD_RESULT_FAILED)
-                                << int(DownloadFailure::ConnectionDropped);
+                                << int(DownloadFailure::ConnectionDropped) << QString();
     QTest::newRow("nobody listening") << "@dead" << int(DOWNLOAD_RESULT_FAILED)
-                                      << int(DownloadFailure::ConnectionRefused);
+                                      << int(DownloadFailure::ConnectionRefused) << QString();
+    // Something not the stream's at its name: left as it is, and the task
+    // takes a fresh name.
+    QTest::newRow("user's file at the name") << "vod/clip.flv" << int(DOWNLOAD_RESULT_REANALYSE)
+                                             << int(DownloadFailure::NotOurs) << QStringLiteral("file");
+    QTest::newRow("dangling link at the name") << "vod/clip.flv" << int(DOWNLOAD_RESULT_REANALYSE)
+                                               << int(DownloadFailure::NotOurs) << QStringLiteral("link");
 }
 
 void RtmpTest::downloaderResults()
@@ -221,6 +229,7 @@ void RtmpTest::downloaderResults()
     QFETCH(QString, stream);
     QFETCH(int, expected);
     QFETCH(int, reason);
+    QFETCH(QString, standing);
     QByteArray url = stream == QLatin1String("@dead")
         ? QStringLiteral("rtmp://127.0.0.1:%1/vod/clip.flv").arg(NginxServer::deadPort()).toUtf8()
         : m_server.rtmpUrl(stream).toUtf8();
@@ -230,6 +239,12 @@ void RtmpTest::downloaderResults()
     record.url = url.data();
     const QString target = out(QStringLiteral("down.flv"));
     QFile::remove(target);
+    const QString linkTarget = out(QStringLiteral("nowhere.flv"));
+    const QByteArray users("the user's own bytes");
+    if (standing == QLatin1String("file"))
+        QVERIFY(TestEnv::writeAll(target, users));
+    else if (standing == QLatin1String("link"))
+        QVERIFY(QFile::link(linkTarget, target));
 
     downloadSpace::RtmpDownloadImpl d(&record, target);
     FinishRecorder rec(&d);
@@ -239,7 +254,15 @@ void RtmpTest::downloaderResults()
     // Why it failed is kept for the row.
     QCOMPARE(int(d.failure().kind), reason);
     QVERIFY(d.wait(2000));
-    QCOMPARE(QFileInfo::exists(target), expected == DOWNLOAD_RESULT_OK);
+    if (standing == QLatin1String("file")) {
+        QCOMPARE(TestEnv::readAll(target), users);
+    } else if (standing == QLatin1String("link")) {
+        QVERIFY(QFileInfo(target).isSymLink());
+        QVERIFY(!QFileInfo::exists(linkTarget));
+        QFile::remove(target);
+    } else {
+        QCOMPARE(QFileInfo::exists(target), expected == DOWNLOAD_RESULT_OK);
+    }
 }
 
 void RtmpTest::downloaderStopReportsFailureAndCanRetry()

@@ -95,6 +95,14 @@ void TaskListTest::roundTrip_data()
     const QList<tagDownloadTask> controlRead{makeTask("https://x.example/[31mred", "/d/a\tb\nc\rd.mp4", "Download", 5,
                                                       {makeSub("p", "/d/_1.mp4", 2)})};
     QTest::newRow("control characters") << control << controlRead;
+
+    // The files a task made, known by identity, and why it failed.
+    QList<tagDownloadTask> known{makeTask("page", "/d/k.mp4", "Download", 10, {makeSub("a", "/d/k_1.mp4", 4)})};
+    known[0].failure = QStringLiteral("HttpStatus:404");
+    known[0].subItems[0].identity = OwnedFile::fromTexts(QStringLiteral("2049"), QStringLiteral("18446744073709551615"), 4,
+                                                         QStringLiteral("1765000000123456789"));
+    QVERIFY(known[0].subItems[0].identity.known());
+    QTest::newRow("identities and a reason") << known << known;
 }
 
 static void compareTasks(const tagDownloadTask& a, const tagDownloadTask& b)
@@ -108,7 +116,15 @@ static void compareTasks(const tagDownloadTask& a, const tagDownloadTask& b)
         QCOMPARE(a.subItems.at(i).url, b.subItems.at(i).url);
         QCOMPARE(a.subItems.at(i).local, b.subItems.at(i).local);
         QCOMPARE(a.subItems.at(i).ReciveSize, b.subItems.at(i).ReciveSize);
+        const OwnedFile::Identity& x = a.subItems.at(i).identity;
+        const OwnedFile::Identity& y = b.subItems.at(i).identity;
+        QCOMPARE(x.known(), y.known());
+        QCOMPARE(x.device, y.device);
+        QCOMPARE(x.inode, y.inode);
+        QCOMPARE(x.size, y.size);
+        QCOMPARE(x.mtimeNs, y.mtimeNs);
     }
+    QCOMPARE(a.failure, b.failure);
 }
 
 void TaskListTest::roundTrip()
@@ -167,7 +183,7 @@ void TaskListTest::readsByNameAndSkipsStrayElements()
                      "  <subItem url=\"stray\" local=\"/d/stray\" ReciveSize=\"1\"/>\n"
                      "  <item totalSize=\"12abc\" subCount=\"99\" local=\"/d/x.mp4\" url=\"first\">\n"
                      "    <other><subItem url=\"deep\" local=\"/d/deep\" ReciveSize=\"1\"/></other>\n"
-                     "    <subItem ReciveSize=\"nope\" local=\"/d/x_1.mp4\" url=\"p1\"/>\n"
+                     "    <subItem ReciveSize=\"nope\" local=\"/d/x_1.mp4\" url=\"p1\" device=\"1\" inode=\"x9\" mtime=\"5\"/>\n"
                      "  </item>\n"
                      "  <group><item url=\"nested\"/></group>\n"
                      "  <item url=\"second\" state=\"Analysis\"/>\n"
@@ -181,6 +197,7 @@ void TaskListTest::readsByNameAndSkipsStrayElements()
     QCOMPARE(first.subItems.size(), 1);   // subCount is not read
     QCOMPARE(first.subItems.first().url, QStringLiteral("p1"));
     QCOMPARE(first.subItems.first().ReciveSize, 0);
+    QVERIFY(!first.subItems.first().identity.known()); // an identity that is no number: none
     QCOMPARE(store.GetDownloadTaskInfo(1).url, QStringLiteral("second"));
 }
 

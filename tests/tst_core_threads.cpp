@@ -214,7 +214,7 @@ void ThreadsTest::reaperReactsToADownloaderEnd()
     auto* d = new HeldDownload;
     QPointer<HeldDownload> watch(d);
     d->start();
-    reaper->retire(d, nullptr, {left}, QString());
+    reaper->retire(d, nullptr, {{left, OwnedFile::identityAt(left)}}, QString());
     QCOMPARE(reaper->pending(), 1);
     QTest::qWait(100);
     QCOMPARE(reaper->pending(), 1);

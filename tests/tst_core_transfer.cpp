@@ -200,7 +200,9 @@ void TransferTest::stoppedTransferResumesFromDisk()
     QVERIFY(partial > 0 && partial < m_clip.size());
     QVERIFY(readAll(path) == m_clip.left(int(partial)));
 
+    // The second transfer continues the file the first one made.
     FirewareDownImpl second;
+    second.setOwnedFile(first.ownedFile());
     QCOMPARE(second.startDownload(m_server.url(QStringLiteral("clip.bin?second")), path), 0);
     QVERIFY(readAll(path) == m_clip);
     // Only the rest crossed the network.
@@ -272,6 +274,7 @@ void TransferTest::refusedAnswersNeverReachTheFile()
     const QByteArray before = m_clip.left(5000);
     writeLocal(QStringLiteral("refused.bin"), before);
     FirewareDownImpl t;
+    t.setOwnedFile(OwnedFile::identityAt(localPath(QStringLiteral("refused.bin"))));
     QSignalSpy done(&t, &FirewareDownImpl::downloadComplete);
     QElapsedTimer timer;
     timer.start();
@@ -291,6 +294,7 @@ void TransferTest::serverIgnoringRangeRestartsCleanly()
     const QString path = localPath(QStringLiteral("norange.bin"));
     writeLocal(QStringLiteral("norange.bin"), m_clip.left(100000));
     FirewareDownImpl t;
+    t.setOwnedFile(OwnedFile::identityAt(path));
     QCOMPARE(t.startDownload(m_server.url(QStringLiteral("norange/clip.bin")), path), 0);
     QCOMPARE(QFileInfo(path).size(), qint64(m_clip.size()));
     QVERIFY(readAll(path) == m_clip);
@@ -302,6 +306,7 @@ void TransferTest::completeFileFinishesWithoutWriting()
     writeLocal(QStringLiteral("complete.bin"), m_small);
     const QDateTime modified = QFileInfo(path).lastModified();
     FirewareDownImpl t;
+    t.setOwnedFile(OwnedFile::identityAt(path));
     QCOMPARE(t.startDownload(m_server.url(QStringLiteral("small.bin?complete")), path), 0);
     QVERIFY(readAll(path) == m_small);
     QCOMPARE(QFileInfo(path).lastModified(), modified);
@@ -331,6 +336,7 @@ void TransferTest::noSlicesWhereRangesAreIgnored()
     const QString path = localPath(QStringLiteral("unsliced.bin"));
     writeLocal(QStringLiteral("unsliced.bin"), m_small.left(100000));
     FirewareDownImpl t;
+    t.setOwnedFile(OwnedFile::identityAt(path));
     std::atomic<int> result{12345};
     QThread* worker = runOnThread([&] {
         result = t.startDownload(m_server.url(QStringLiteral("slownorange/small.bin?unsliced")), path);
@@ -392,10 +398,10 @@ void TransferTest::unopenableFileFailsAtOnce()
     QCOMPARE(t.startDownload(m_server.url(QStringLiteral("small.bin")), localPath(QStringLiteral("no/such/folder/x.bin"))),
              int(FirewareDownImpl::ResultFileNotOpenable));
     QVERIFY(timer.elapsed() < 3000);
-    // A folder in place of the file is no file either.
+    // A folder in place of the file is not the transfer's file: left alone.
     QVERIFY(QDir().mkpath(localPath(QStringLiteral("adir"))));
     QCOMPARE(t.download(m_server.url(QStringLiteral("small.bin")), localPath(QStringLiteral("adir"))),
-             int(FirewareDownImpl::ResultFileNotOpenable));
+             int(FirewareDownImpl::ResultNotOwned));
 }
 
 void TransferTest::reachabilityTest()

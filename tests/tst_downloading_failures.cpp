@@ -245,6 +245,21 @@ void DownloadingFailuresTest::failedTaskSaysWhy()
         QCOMPARE(int(task->failure().kind), kind);
         QVERIFY2(bar->failureText().contains(words), qPrintable(bar->failureText()));
         QCOMPARE(bar->findChild<QWidget*>(QStringLiteral("m_labFail"))->toolTip(), bar->failureText());
+        // The reason lasts: stored with the list, a restarted page shows it again.
+        page.saveTaskList();
+        QVERIFY(page.flushTaskList(5000));
+        {
+            QWidget other;
+            DownloadingWidget restarted(&other);
+            other.show();
+            restarted.InitDownloadTask();
+            QCOMPARE(restarted.barCount(), 1);
+            VideoProgressBar* back = restarted.bars().first();
+            QCOMPARE(back->getProgressState(), PROGRESS_FAILED);
+            QCOMPARE(int(back->findChild<DownloadTask*>()->failure().kind), kind);
+            QCOMPARE(back->findChild<QWidget*>(QStringLiteral("m_labFail"))->toolTip(), bar->failureText());
+            QVERIFY(restarted.MainWindowExit());
+        }
         // Never listed as downloaded.
         QTest::qWait(200);
         QCOMPARE(finished.count(), 0);
@@ -305,9 +320,19 @@ void DownloadingFailuresTest::restoredTaskShowsWhatItHas()
     const QString output = m_downloads + QStringLiteral("/clip.mp4");
     const QString piece = m_downloads + QStringLiteral("/clip_1.mp4");
     const qint64 had = m_clip.size() / 4;
-    QVERIFY(TestEnv::writeAll(piece, m_clip.left(had)));
-    writeTasks({storedTask(m_server.url(QStringLiteral("clip.mp4?page")), output, m_server.url(QStringLiteral("clip.mp4")),
-                           piece, sizeKnown ? m_clip.size() : 0, 0)});
+    // The list knows the piece by identity from when it was made, empty.
+    QVERIFY(TestEnv::writeAll(piece, QByteArray()));
+    OwnedFile::Identity made = OwnedFile::identityAt(piece);
+    {
+        QFile grown(piece);
+        QVERIFY(grown.open(QIODevice::Append));
+        QCOMPARE(grown.write(m_clip.left(had)), had);
+    }
+    tagDownloadTask stored = storedTask(m_server.url(QStringLiteral("clip.mp4?page")), output,
+                                        m_server.url(QStringLiteral("clip.mp4")), piece, sizeKnown ? m_clip.size() : 0, 0);
+    made.size = 0;
+    stored.subItems[0].identity = made;
+    writeTasks({stored});
 
     ModalAnswerer answerer;
     QWidget centre;

@@ -782,7 +782,8 @@ void HardeningTest::speedCountsOnlyThisRun()
     const QByteArray big = TestEnv::readAll(m_server.root() + QStringLiteral("/big.bin"));
     const QString file = m_downloads + QStringLiteral("/big_1.bin");
     QVERIFY(TestEnv::writeAll(file, big.left(1536 * 1024)));
-    IDownload* d = CreateDownloadObject(QStringList{m_server.url(QStringLiteral("slow/big.bin"))}, QStringList{file});
+    IDownload* d = CreateDownloadObject(QStringList{m_server.url(QStringLiteral("slow/big.bin"))}, QStringList{file},
+                                        {OwnedFile::identityAt(file)});
     d->start();
     int highest = 0;
     QElapsedTimer clock;

@@ -262,10 +262,15 @@ void DownloadingRoadTest::failedJoinIsRetried()
     QVERIFY(!QFile::exists(bar->outputPath()));
     QVERIFY(finished.isEmpty());
 
-    // Whole pieces now: Refresh joins them.
+    // Whole pieces now, written into the task's own files: Refresh joins them.
     for (const QString& p : pieces) {
-        QFile::remove(p);
-        QVERIFY(MediaFixtures::makeVideo(p, 1.0));
+        const QString whole = p.left(p.lastIndexOf(QLatin1Char('.'))) + QStringLiteral("-whole.") + QFileInfo(p).suffix();
+        QVERIFY(MediaFixtures::makeVideo(whole, 1.0));
+        QFile piece(p);
+        QVERIFY(piece.open(QIODevice::WriteOnly)); // the same file, cut and written again
+        piece.write(TestEnv::readAll(whole));
+        piece.close();
+        QFile::remove(whole);
     }
     bar->findChild<QPushButton*>(QStringLiteral("m_btnRefresh"))->click();
     QVERIFY(finished.wait(30000));

@@ -7,6 +7,8 @@
 // temporary file is removed and the output path is left as it was.
 #include "videoplugins_internal.h"
 
+#include "fileownership.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -106,7 +108,7 @@ std::string makeTemporary(const std::string& output)
         char suffix[32];
         std::snprintf(suffix, sizeof(suffix), ".part-%06x", unsigned(gen() & 0xffffff));
         const std::string candidate = output + suffix;
-        const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int fd = ownedfile::createNew(candidate, O_WRONLY, 0666);
         if (fd >= 0) {
             ::close(fd);
             return candidate;
@@ -115,28 +117,6 @@ std::string makeTemporary(const std::string& output)
             break;
     }
     return std::string();
-}
-
-// Moves the finished output into place, never over a file that is already
-// there (someone else's file is not replaced by a join).
-bool renameNoReplace(const std::string& from, const std::string& to)
-{
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS)
-        return false; // EEXIST among them
-    // A file system without that flag: a hard link refuses an existing name too.
-    if (::link(from.c_str(), to.c_str()) == 0) {
-        ::unlink(from.c_str());
-        return true;
-    }
-    if (errno == EEXIST)
-        return false;
-    // No hard links either (FAT and the like): the plain move, after a check.
-    struct stat st;
-    if (::lstat(to.c_str(), &st) == 0 || errno != ENOENT)
-        return false;
-    return std::rename(from.c_str(), to.c_str()) == 0;
 }
 
 class Output
@@ -230,7 +210,7 @@ public:
             return MERGE_WRITE_FAILED;
         if (avio_closep(&m_ctx->pb) < 0)
             return MERGE_WRITE_FAILED;
-        if (!renameNoReplace(m_tempPath, m_outputPath))
+        if (!ownedfile::moveNoReplace(m_tempPath, m_outputPath))
             return MERGE_OUTPUT_FAILED;
         m_committed = true;
         return 0;

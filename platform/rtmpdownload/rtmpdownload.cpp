@@ -7,6 +7,8 @@
 // librtmp so that a connection attempt can be abandoned too.
 #include "rtmpdownload.h"
 
+#include "fileownership.h"
+
 #include <librtmp/log.h>
 #include <librtmp/rtmp.h>
 
@@ -298,9 +300,23 @@ int transfer(Session* s, const tagRtmpInfo* info, const char* outputPath, tagRtm
     if (s->aborted.load())
         return RTMP_DOWNLOAD_ABORTED;
 
-    FILE* out = std::fopen(outputPath, "wbe");
-    if (!out)
+    // The output is made new: nothing standing at its name (a user's file, a
+    // link) is opened, cut or written through.
+    const int outFd = ownedfile::createNew(outputPath, O_WRONLY);
+    ownedfile::Identity made;
+    struct stat madeStat;
+    if (outFd >= 0 && ::fstat(outFd, &madeStat) == 0)
+        made = ownedfile::identityOf(madeStat);
+    FILE* out = outFd >= 0 ? ::fdopen(outFd, "wb") : nullptr;
+    if (!out) {
+        if (outFd >= 0) {
+            const int saved = errno;
+            ::close(outFd);
+            ownedfile::removeIfOurs(outputPath, made);
+            errno = saved;
+        }
         return RTMP_DOWNLOAD_WRITE_FAILED;
+    }
 
     int result = RTMP_DOWNLOAD_OK;
     int64_t bytes = 0;
@@ -336,7 +352,7 @@ int transfer(Session* s, const tagRtmpInfo* info, const char* outputPath, tagRtm
     if (result == RTMP_DOWNLOAD_OK)
         storeStatus(status, bytes, 1.0);
     else
-        std::remove(outputPath);
+        ownedfile::removeIfOurs(outputPath, made); // only the file made here
     return result;
 }
 

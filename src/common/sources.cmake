@@ -9,6 +9,7 @@ list(APPEND REELKIT_CORE_SOURCES
   ${SRC_DIR}/threadowner.cpp
   ${SRC_DIR}/backgroundwriter.cpp
   ${SRC_DIR}/fileutil.cpp
+  ${SRC_DIR}/ownedfile.cpp
   ${SRC_DIR}/sha1.cpp
   ${SRC_DIR}/mediaclock.cpp
   ${SRC_DIR}/picturecache.cpp

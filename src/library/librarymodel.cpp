@@ -2,6 +2,7 @@
 
 #include "apppaths.h"
 #include "mediaprobe.h"
+#include "ownedfile.h"
 
 #include <QDebug>
 #include <QDir>
@@ -192,10 +193,9 @@ bool LibraryModel::rename(const LibraryRecordPtr& record, const QString& newName
     const QString target = path.left(path.lastIndexOf(QDir::separator()) + 1) + newName;
     if (target == path)
         return false;
-    // QFile::rename would not replace a file, but a dangling link counts as free to it.
-    if (QFileInfo::exists(target) || QFileInfo(target).isSymLink())
-        return false;
-    if (!MediaListFile::canStore(target) || !QFile::rename(path, target))
+    // The one no-replace move: nothing at the new name (a dangling link
+    // included) is replaced or written through.
+    if (!MediaListFile::canStore(target) || !OwnedFile::moveNoReplace(path, target))
         return false;
     record->setPath(target);
     write([target, url = record->url](MediaListFile& list) { list.append(target, url); });

@@ -4,6 +4,7 @@
 #include "conversionprofiles.h"
 #include "ffmpeg_cmd_ext.h"
 #include "MediaCore.h"
+#include "ownedfile.h"
 
 #include <QDebug>
 #include <QDir>
@@ -205,8 +206,7 @@ bool outputIsUsable(const QString& path, bool audioOnly)
 // Renames without replacing anything; false with errno when it could not.
 bool renameNoReplace(const QString& from, const QString& to)
 {
-    const QByteArray a = QFile::encodeName(from), b = QFile::encodeName(to);
-    return ::renameat2(AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), RENAME_NOREPLACE) == 0;
+    return OwnedFile::moveNoReplace(from, to);
 }
 
 } // namespace

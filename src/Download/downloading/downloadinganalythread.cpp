@@ -16,8 +16,10 @@
 #include <QWaitCondition>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
 
 namespace {
 
@@ -73,13 +75,35 @@ bool hasControlCharacter(const QString& s)
     return false;
 }
 
+// The same name, as written: a link at one name that leads to the other does
+// not make them one file.
 bool samePath(const QString& a, const QString& b)
 {
-    const QFileInfo fa(a);
-    const QFileInfo fb(b);
-    if (fa.exists() && fb.exists())
-        return fa.canonicalFilePath() == fb.canonicalFilePath();
-    return QDir::cleanPath(fa.absoluteFilePath()) == QDir::cleanPath(fb.absoluteFilePath());
+    return QDir::cleanPath(QFileInfo(a).absoluteFilePath()) == QDir::cleanPath(QFileInfo(b).absoluteFilePath());
+}
+
+// The piece is still the file the task made: its recorded identity, or, for
+// one not known by identity (a list of the older form), a plain file with one
+// link. A link or a second name of another file never is.
+bool pieceIsOurs(const QString& piece, const OwnedFile::Identity& identity)
+{
+    if (identity.known())
+        return OwnedFile::isStillOurs(piece, identity, false);
+    struct stat st;
+    return ::lstat(QFile::encodeName(piece).constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1;
+}
+
+// The first name of "<base>.<ext>", "<base>(1).<ext>", ... with nothing at it.
+QString freeOutputName(const QString& output)
+{
+    const std::string wanted = QFile::encodeName(output).toStdString();
+    for (int n = 0; n < 10000; ++n) {
+        const std::string name = ownedfile::numberedName(wanted, n);
+        struct stat st;
+        if (::lstat(name.c_str(), &st) != 0 && errno == ENOENT)
+            return QFile::decodeName(name.c_str());
+    }
+    return QString();
 }
 
 } // namespace
@@ -101,6 +125,7 @@ struct DownloadingAnalyThread::Job
     QString url;
     QString output;
     QStringList pieces;
+    QList<OwnedFile::Identity> identities; // of the pieces (may be shorter)
 
     // the login exchange
     bool emittingLogin = false;
@@ -121,6 +146,10 @@ struct DownloadingAnalyThread::Job
     // The join's output is final (set under the lock, never after a cancel):
     // from then on a cancel no longer undoes it.
     bool committed = false;
+    // Where the join put the output (a fresh name when the wanted one was
+    // taken), and whether it found a piece that is not the task's file.
+    QString joinedOutput;
+    bool foreignPiece = false;
 
     ~Job()
     {
@@ -340,43 +369,76 @@ bool commitJoin(const JobPtr& job)
 // meanwhile takes it away again, and the pieces stay for the next run.
 bool commitMerged(const JobPtr& job, const QString& output)
 {
-    if (commitJoin(job))
+    const OwnedFile::Identity made = OwnedFile::identityAt(output);
+    if (commitJoin(job)) {
+        QMutexLocker l(&job->lock);
+        job->joinedOutput = output;
         return true;
-    QFile::remove(output);
+    }
+    OwnedFile::removeIfOurs(output, made);
     return false;
 }
 
-void removePieces(const QString& output, const QStringList& pieces)
+void removePieces(const JobPtr& job, const QString& output, const QStringList& pieces)
 {
-    for (const QString& piece : pieces) {
-        if (!samePath(piece, output))
-            QFile::remove(piece);
+    for (int i = 0; i < pieces.size(); ++i) {
+        const OwnedFile::Identity id = i < job->identities.size() ? job->identities.at(i) : OwnedFile::Identity();
+        if (samePath(pieces.at(i), output))
+            continue;
+        if (id.known())
+            OwnedFile::removeIfOurs(pieces.at(i), id);
+        else if (pieceIsOurs(pieces.at(i), id))
+            QFile::remove(pieces.at(i));
     }
 }
 
 bool joinPieces(const JobPtr& job)
 {
     IVideoPlugins* plugins = job->plugins;
-    const QString output = job->output;
+    const QString wanted = job->output;
     const QStringList pieces = job->pieces;
-    if (pieces.isEmpty() || output.isEmpty())
+    if (pieces.isEmpty() || wanted.isEmpty())
         return false;
+    // Only the task's own files are joined, moved or removed: a piece that was
+    // replaced (a user's file, a link, a second name of a file elsewhere) is
+    // left alone and the join fails, telling why.
+    for (int i = 0; i < pieces.size(); ++i) {
+        const OwnedFile::Identity id = i < job->identities.size() ? job->identities.at(i) : OwnedFile::Identity();
+        if (!QFileInfo::exists(pieces.at(i)) && !QFileInfo(pieces.at(i)).isSymLink())
+            return false;
+        if (!pieceIsOurs(pieces.at(i), id)) {
+            QMutexLocker l(&job->lock);
+            job->foreignPiece = true;
+            return false;
+        }
+    }
     if (pieces.size() == 1) {
         const QString& piece = pieces.first();
-        if (!QFileInfo::exists(piece))
-            return false;
-        if (samePath(piece, output))
-            return commitJoin(job);
+        if (samePath(piece, wanted)) {
+            if (!commitJoin(job))
+                return false;
+            QMutexLocker l(&job->lock);
+            job->joinedOutput = wanted;
+            return true;
+        }
         // The move and the decision are one step under the job's lock, so a
-        // cancel comes either before it (nothing moved) or after (final).
+        // cancel comes either before it (nothing moved) or after (final). The
+        // one no-replace move: a name that is taken meanwhile (a user's file,
+        // a link) is left alone and the piece takes the next free name.
         QMutexLocker l(&job->lock);
         if (job->stop.stopRequested())
             return false;
-        // An existing output is never replaced: rename refuses, and the piece stays.
-        job->committed = QFile::rename(piece, output);
+        const QString taken = OwnedFile::moveToFreeName(piece, wanted);
+        job->committed = !taken.isEmpty();
+        job->joinedOutput = taken;
         return job->committed;
     }
     if (!plugins)
+        return false;
+    // The join writes a file new and never replaces one: a taken name gives a
+    // fresh one.
+    const QString output = freeOutputName(wanted);
+    if (output.isEmpty())
         return false;
     const int mediaType = plugins->GetMediaType(pieces.first().toUtf8().constData());
     if (job->isCancelled())
@@ -390,7 +452,7 @@ bool joinPieces(const JobPtr& job)
         if (rc == 0) {
             if (!commitMerged(job, output))
                 return false;
-            removePieces(output, pieces);
+            removePieces(job, output, pieces);
             return true;
         }
     }
@@ -400,7 +462,7 @@ bool joinPieces(const JobPtr& job)
         return false; // the pieces stay for another try
     if (!commitMerged(job, output))
         return false;
-    removePieces(output, pieces);
+    removePieces(job, output, pieces);
     return true;
 }
 
@@ -487,7 +549,8 @@ void DownloadingAnalyThread::dropJob()
         job->changed.wait(&job->lock, deadline);
 }
 
-bool DownloadingAnalyThread::startJob(bool joinMode, const QString& output, const QStringList& files)
+bool DownloadingAnalyThread::startJob(bool joinMode, const QString& output, const QStringList& files,
+                                      const QList<OwnedFile::Identity>& identities)
 {
     dropJob();
     DetachRun();
@@ -498,6 +561,7 @@ bool DownloadingAnalyThread::startJob(bool joinMode, const QString& output, cons
     job->url = m_url;
     job->output = output;
     job->pieces = files;
+    job->identities = identities;
     m_job = job;
     if (!QUtilThread::Start()) {
         m_job.reset();
@@ -508,12 +572,13 @@ bool DownloadingAnalyThread::startJob(bool joinMode, const QString& output, cons
 
 bool DownloadingAnalyThread::Start()
 {
-    return startJob(false, QString(), QStringList());
+    return startJob(false, QString(), QStringList(), {});
 }
 
-void DownloadingAnalyThread::combineFiles(QString outputPath, QStringList files)
+void DownloadingAnalyThread::combineFiles(QString outputPath, QStringList files,
+                                          QList<OwnedFile::Identity> identities)
 {
-    if (!startJob(true, outputPath, files)) {
+    if (!startJob(true, outputPath, files, identities)) {
         // No thread: report the failure as a run would.
         QMetaObject::invokeMethod(this, [this] { emit emitCombinFinish(false); }, Qt::QueuedConnection);
     }
@@ -545,6 +610,22 @@ bool DownloadingAnalyThread::cancelJoin()
         }
     }
     return committed;
+}
+
+QString DownloadingAnalyThread::joinedOutput() const
+{
+    if (!m_job || !m_job->joinMode)
+        return QString();
+    QMutexLocker l(&m_job->lock);
+    return m_job->joinedOutput;
+}
+
+bool DownloadingAnalyThread::joinFoundForeignPiece() const
+{
+    if (!m_job || !m_job->joinMode)
+        return false;
+    QMutexLocker l(&m_job->lock);
+    return m_job->foreignPiece;
 }
 
 bool DownloadingAnalyThread::isJoining() const

@@ -20,6 +20,7 @@
 #define REELKIT_DOWNLOADINGANALYTHREAD_H
 
 #include "VideoPlugins.h"
+#include "ownedfile.h"
 #include "qutilthread.h"
 
 #include <QList>
@@ -55,8 +56,16 @@ public:
     // first (it reports nothing). An empty address ends without a report.
     bool Start();
     // Joins the piece files into outputPath on a new run (a run still going on
-    // is cancelled first); emitCombinFinish reports the outcome.
-    void combineFiles(QString outputPath, QStringList files);
+    // is cancelled first); emitCombinFinish reports the outcome. Only pieces
+    // that are still the task's files (identities, one per piece as far as
+    // known) are joined, moved or removed; a taken output name gives the next
+    // free "<name>(n).<ext>".
+    void combineFiles(QString outputPath, QStringList files,
+                      QList<OwnedFile::Identity> identities = QList<OwnedFile::Identity>());
+    // After emitCombinFinish: where the output went (empty after a failure),
+    // and whether the join failed on a piece that is not the task's file.
+    QString joinedOutput() const;
+    bool joinFoundForeignPiece() const;
     // The current run stops as soon as it can (a login request pending is
     // answered as cancelled) and reports nothing.
     void Cancel();
@@ -118,7 +127,8 @@ protected:
     std::function<void()> PrepareRun() override;
 
 private:
-    bool startJob(bool joinMode, const QString& output, const QStringList& files);
+    bool startJob(bool joinMode, const QString& output, const QStringList& files,
+                  const QList<OwnedFile::Identity>& identities);
     void dropJob();
 
     QString m_url;

@@ -110,13 +110,6 @@ QString uniqueOutputPath(const QString& folder, const QString& title, const QStr
     return path;
 }
 
-bool isPieceFileOf(const QString& path, const QString& output)
-{
-    const NameParts p = split(path);
-    const NameParts o = split(output);
-    return p.dir == o.dir && p.ext == o.ext && isPieceBase(p.base, o.base);
-}
-
 QString pieceFileName(const QString& output, int number)
 {
     const QFileInfo out(output);
@@ -137,13 +130,6 @@ QSettings& folderStore()
     // The store of the first-run marker: the program's own settings, not a list file.
     static QSettings s_store(QStringLiteral("Lumenforge"), QStringLiteral("Reelkit"));
     return s_store;
-}
-
-// Something at path, a dangling link included.
-bool present(const QString& path)
-{
-    const QFileInfo fi(path);
-    return fi.exists() || fi.isSymLink();
 }
 
 // Nothing, or a regular file that is not a link.
@@ -219,8 +205,6 @@ bool acceptStoredPaths(const QString& output, QStringList* pieces, const QString
     }
     if (!inside)
         return refuse(why, QStringLiteral("the output is outside the download folders"));
-    if (!plainFileOrNothing(output))
-        return refuse(why, QStringLiteral("the output is a link or not a regular file"));
     if (pieces->isEmpty())
         return refuse(why, QStringLiteral("no pieces"));
 
@@ -242,10 +226,6 @@ bool acceptStoredPaths(const QString& output, QStringList* pieces, const QString
             return refuse(why, QStringLiteral("a piece is a link or not a regular file"));
         resolved << piece;
     }
-    // The join never replaces a file: an output beside separate pieces is
-    // somebody else's (or a join already done), not this task's to resume.
-    if (!(direct && resolved.first() == output) && present(output))
-        return refuse(why, QStringLiteral("the output exists beside its pieces"));
     *pieces = resolved;
     return true;
 }

@@ -26,9 +26,6 @@ QString cleanExtension(const QString& extension);
 QString uniqueOutputPath(const QString& folder, const QString& title, const QString& extension,
                          const QSet<QString>& reserved);
 
-// Whether path is one of the piece files "<base>_<k>.<ext>" of the output.
-bool isPieceFileOf(const QString& path, const QString& output);
-
 // The piece file the HTTP downloader uses for piece number (from 1) of the
 // output: "<folder>/<base>_<number>.<ext>" ("<folder>/<base>_<number>"
 // without an extension).
@@ -46,10 +43,12 @@ void rememberDownloadFolder(const QString& folder);
 // a plain file name in one of folders (compared as real paths, so no link
 // leads out of it), and each piece is the piece file the downloader itself
 // would use for it (a plain file name is taken inside the output's folder),
-// or, for a single piece, the output itself. Nothing at these paths may be a
-// link or anything but a regular file, and an output that exists beside
-// separate pieces is not this task's. On success pieces holds the paths to
-// use; why tells a refusal (for the log).
+// or, for a single piece, the output itself. Nothing at the piece paths may
+// be a link or anything but a regular file (whether a file there is the
+// task's is the task's question, by identity). Whatever stands at the output
+// beside separate pieces is left alone: the finished download takes a fresh
+// name. On success pieces holds the paths to use; why tells a refusal (for
+// the log).
 bool acceptStoredPaths(const QString& output, QStringList* pieces, const QStringList& folders,
                        QString* why = nullptr);
 

@@ -2,6 +2,7 @@
 
 #include "downloadinganalythread.h"
 #include "downloadnaming.h"
+#include "httpdownloadimpl.h"
 #include "singlevideopluginshandle.h"
 #include "taskreaper.h"
 
@@ -10,6 +11,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalBlocker>
+
+#include <sys/stat.h>
 
 DownloadTask::DownloadTask(QObject* parent)
     : QObject(parent)
@@ -26,7 +29,7 @@ DownloadTask::~DownloadTask()
         // transfer is still writing.
         DownloadingAnalyThread* worker = detachWorker();
         IDownload* downloader = detachDownloader();
-        TaskReaper::instance()->retire(downloader, worker, QStringList(), m_outputPath);
+        TaskReaper::instance()->retire(downloader, worker, {}, m_outputPath);
         OutputPathReservations::release(m_outputPath);
     }
 }
@@ -171,7 +174,7 @@ DownloadingAnalyThread* DownloadTask::detachWorker()
 void DownloadTask::abandonWorker()
 {
     if (DownloadingAnalyThread* worker = detachWorker())
-        TaskReaper::instance()->retire(nullptr, worker, QStringList(), QString());
+        TaskReaper::instance()->retire(nullptr, worker, {}, QString());
 }
 
 void DownloadTask::setURL(const QString& url)
@@ -243,8 +246,8 @@ void DownloadTask::AnalysisOK(VideoInfo* info, int state, QList<unsigned long> s
         }
         // Any other failure, a cancelled login and a missing record leave a
         // failed task that refresh() analyses again.
-        if (state != -2)
-            m_failure = DownloadFailure::fromAnalysisResult(state);
+        m_failure = state == -2 ? DownloadFailure::of(DownloadFailure::Cancelled)
+                                : DownloadFailure::fromAnalysisResult(state);
         failAnalysis();
         return;
     }
@@ -260,21 +263,33 @@ void DownloadTask::AnalysisOK(VideoInfo* info, int state, QList<unsigned long> s
     const QString title = DownloadNaming::cleanTitle(QString::fromUtf8(info->title ? info->title : ""), extension);
 
     if (!m_task.local.isEmpty() && !m_outputPath.isEmpty()) {
-        // A later analysis: the task keeps its output path and its name.
+        // A later analysis: the task keeps its output path and its name,
+        // unless something it did not make stands at one of its names: then
+        // it takes a fresh name in the same folder and leaves that file alone.
+        const QList<TaskReaper::OwnedPath> previous = TaskReaper::ownedFilesOf(m_downloader);
+        if (m_needsFreshName) {
+            m_needsFreshName = false;
+            setOutputPath(DownloadNaming::uniqueOutputPath(QFileInfo(m_outputPath).absolutePath(), title, extension,
+                                                           OutputPathReservations::all()));
+        }
         IDownload* downloader = CreateDownloadObject(info, m_outputPath);
         releaseInfo(info);
         if (!downloader) {
+            m_failure = DownloadFailure::of(DownloadFailure::NoVideo);
             failAnalysis();
             return;
         }
-        // Pieces of a download whose shape changed would be resumed with the
-        // wrong bytes: they start again.
+        // Pieces of a download whose shape or name changed would be resumed
+        // with the wrong bytes: the task's own start again.
         QStringList stale;
-        if (m_downloader)
-            stale = m_downloader->GetFileList();
+        for (const TaskReaper::OwnedPath& f : previous)
+            stale << f.first;
         if (!stale.isEmpty() && (previousTotal != m_task.totalSize || stale != downloader->GetFileList())) {
-            for (const QString& f : stale)
-                QFile::remove(f);
+            for (const TaskReaper::OwnedPath& f : previous)
+                TaskReaper::removeOwned(f);
+        } else if (auto* http = qobject_cast<downloadSpace::HttpDownloadImpl*>(downloader)) {
+            // The same pieces: the files made so far are continued.
+            http->adoptIdentities(previous);
         }
         if (m_downloader)
             retireDownloader(false);
@@ -328,6 +343,7 @@ bool DownloadTask::acceptChoice(const QString& folder)
     IDownload* downloader = CreateDownloadObject(info, m_outputPath);
     releaseInfo(info);
     if (!downloader) {
+        m_failure = DownloadFailure::of(DownloadFailure::NoVideo);
         failAnalysis();
         return true;
     }
@@ -347,6 +363,11 @@ void DownloadTask::startDownloader(IDownload* downloader, bool startNow)
     connect(downloader, &IDownload::DownloadFinish, this, [this, downloader](tagDownloadResult result) {
         if (downloader == m_downloader)
             downOK(result);
+    });
+    // A file made new is stored with its identity at once.
+    connect(downloader, &IDownload::FileCreated, this, [this, downloader]() {
+        if (downloader == m_downloader && !isOver())
+            emit changed();
     });
     if (startNow)
         downloader->start(QThread::InheritPriority);
@@ -369,17 +390,11 @@ void DownloadTask::retireDownloader(bool removeFiles)
 {
     if (!m_downloader)
         return;
-    QStringList files;
-    QString reservation;
-    if (removeFiles) {
-        files = m_downloader->GetFileList();
-        if (!m_outputPath.isEmpty() && !files.contains(m_outputPath))
-            files << m_outputPath;
-        // The name stays held until its files are gone.
-        reservation = m_outputPath;
-    }
+    // Only the files the downloader made, each while it is still that file;
+    // the name stays held until they are gone.
+    const QString reservation = removeFiles ? m_outputPath : QString();
     IDownload* downloader = detachDownloader();
-    TaskReaper::instance()->retire(downloader, nullptr, files, reservation);
+    TaskReaper::instance()->retire(downloader, nullptr, {}, reservation, removeFiles);
 }
 
 void DownloadTask::downOK(tagDownloadResult result)
@@ -402,6 +417,10 @@ void DownloadTask::downOK(tagDownloadResult result)
         break;
     }
     case DOWNLOAD_RESULT_REANALYSE:
+        // Something the task did not make stands at one of its names: the
+        // new analysis goes on under a fresh name.
+        if (m_downloader->failure().kind == DownloadFailure::NotOurs)
+            m_needsFreshName = true;
         if (++m_reanalyseCount > kMaxReanalyse) {
             // The site keeps sending the task back: it fails, and refresh()
             // tries again from a fresh analysis. The address's last answer
@@ -428,19 +447,36 @@ void DownloadTask::startJoin()
         makeWorker();
     const bool paused = m_state == State::DownloadPaused || m_state == State::JoinPaused;
     setState(paused ? State::JoinPaused : State::Joining);
-    m_downingAnalyThread->combineFiles(m_outputPath, m_downloader->GetFileList());
+    m_downingAnalyThread->combineFiles(m_outputPath, m_downloader->GetFileList(), m_downloader->GetFileIdentities());
 }
 
 void DownloadTask::combinDone(bool success)
 {
     if (!m_downingAnalyThread || !inJoin())
         return;
+    if (!success && m_downingAnalyThread->joinFoundForeignPiece()) {
+        // A piece was replaced by something the task did not make: that is
+        // left alone, and the task is analysed again into a fresh name.
+        emit joinEnded(false);
+        m_needsFreshName = true;
+        abandonWorker();
+        setState(State::Analysing);
+        startAnalysis();
+        emit changed();
+        return;
+    }
     if (!success) {
         m_failure = DownloadFailure::of(DownloadFailure::NotJoined);
         setState(State::JoinFailed);
         emit changed();
         emit joinEnded(false);
         return;
+    }
+    // The output may have taken a fresh name (the wanted one was taken).
+    const QString joined = m_downingAnalyThread->joinedOutput();
+    if (!joined.isEmpty() && joined != m_outputPath) {
+        setOutputPath(joined);
+        m_task.local = joined;
     }
     // The output file belongs to the finished downloads now.
     finish();
@@ -463,7 +499,7 @@ void DownloadTask::retireFinishedDownloader()
     m_downloader = nullptr;
     if (downloader) {
         disconnect(downloader, nullptr, this, nullptr);
-        TaskReaper::instance()->retire(downloader, nullptr, QStringList(), QString());
+        TaskReaper::instance()->retire(downloader, nullptr, {}, QString());
     }
 }
 
@@ -565,6 +601,7 @@ void DownloadTask::cancelStream()
     // analyses the address again.
     retireDownloader(true);
     m_isRtmp = false;
+    m_failure = DownloadFailure::of(DownloadFailure::Cancelled);
     setState(State::AnalysisFailed);
     emit changed();
 }
@@ -580,15 +617,48 @@ void DownloadTask::endTask()
     // the task: the downloader's (its pieces, or the output it writes
     // itself); a join in progress writes a file of its own and removes it
     // when cancelled.
-    const QStringList files = m_downloader ? m_downloader->GetFileList() : QStringList();
     DownloadingAnalyThread* worker = detachWorker();
     IDownload* downloader = detachDownloader();
-    TaskReaper::instance()->retire(downloader, worker, files, m_outputPath);
+    TaskReaper::instance()->retire(downloader, worker, {}, m_outputPath, true);
     OutputPathReservations::release(m_outputPath);
 }
 
 // ---------------------------------------------------------------------------
 // Restoring, saving and quitting
+
+namespace {
+
+// Whether the file at a stored piece's name is the task's, and its identity
+// from now on. A piece known by identity is the task's only while that
+// identity holds (same device and inode, one link, not shorter or older than
+// stored). One of the older form (no identity) only when it holds exactly
+// the bytes recorded, more than none, in a plain file with one link; it is
+// known by identity from now on. Nothing there is fine: the piece starts new.
+bool storedPieceIsOurs(const tagDownloadSubItem& sub, const QString& path, OwnedFile::Identity* identity,
+                       bool* rewritten)
+{
+    const OwnedFile::Identity now = OwnedFile::identityAt(path);
+    if (!now.known()) {
+        *identity = OwnedFile::Identity();
+        return true;
+    }
+    if (sub.identity.known()) {
+        if (!OwnedFile::isStillOurs(path, sub.identity))
+            return false;
+        *identity = now;
+        return true;
+    }
+    if (sub.ReciveSize <= 0 || now.size != sub.ReciveSize)
+        return false;
+    struct stat st;
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1)
+        return false;
+    *identity = now;
+    *rewritten = true;
+    return true;
+}
+
+} // namespace
 
 bool DownloadTask::InitTaskStruct(const tagDownloadTask& task, qint64* received)
 {
@@ -597,6 +667,9 @@ bool DownloadTask::InitTaskStruct(const tagDownloadTask& task, qint64* received)
     m_task.state = task.state;
     m_task.totalSize = task.totalSize;
     m_task.subItems = task.subItems;
+    m_task.failure = task.failure;
+    // Why the task had failed shows again.
+    const DownloadFailure storedFailure = DownloadFailure::fromCode(task.failure);
 
     // Only a stored download with pieces of its own output can be resumed;
     // anything else is analysed again.
@@ -612,24 +685,39 @@ bool DownloadTask::InitTaskStruct(const tagDownloadTask& task, qint64* received)
     // Every stored state but "Analysis" is a download; one without pieces
     // (a stream, which cannot resume) has nothing to fetch again.
     QString why = QStringLiteral("no pieces to fetch again");
+    DownloadFailure refusal = storedFailure;
     const bool storedDownload = task.state != QLatin1String("Analysis");
     bool resumable = storedDownload && !urls.isEmpty();
-    if (resumable)
+    if (resumable) {
         resumable = DownloadNaming::acceptStoredPaths(task.local, &files, DownloadNaming::trustedDownloadFolders(), &why);
+        // A link or something else standing at a piece's name.
+        if (!resumable) {
+            for (const tagDownloadSubItem& sub : task.subItems) {
+                const QFileInfo at(sub.local);
+                if (at.exists() || at.isSymLink())
+                    refusal = DownloadFailure::of(DownloadFailure::NotOurs);
+            }
+        }
+    }
     if (resumable && OutputPathReservations::contains(task.local)) {
         resumable = false;
         why = QStringLiteral("another task holds the output");
     }
-    // A single piece written straight into the output: a file standing there
-    // is this task's only when it holds exactly the bytes the task recorded.
-    // Anything else (a user's file that happens to have the name) is never
-    // appended to, cut or deleted: the task is analysed again into a fresh name.
-    if (resumable && files.size() == 1 && files.first() == task.local) {
-        const QFileInfo existing(task.local);
-        if (existing.exists() && existing.size() != task.subItems.first().ReciveSize) {
+    // A file at a piece's name is the task's only by identity (or, in a list
+    // of the older form, by its exact size): anything else (a user's file
+    // that happens to have the name, a link, a second name of a file
+    // elsewhere) is never appended to, cut or deleted: the task is analysed
+    // again into a fresh name.
+    QList<OwnedFile::Identity> identities;
+    bool rewritten = false;
+    for (int i = 0; resumable && i < files.size() && i < task.subItems.size(); ++i) {
+        OwnedFile::Identity id;
+        if (!storedPieceIsOurs(task.subItems.at(i), files.at(i), &id, &rewritten)) {
             resumable = false;
-            why = QStringLiteral("a file the task did not write stands at its output");
+            why = QStringLiteral("a file the task did not write stands at its name");
+            refusal = DownloadFailure::of(DownloadFailure::NotOurs);
         }
+        identities << id;
     }
     if (!resumable && storedDownload)
         qWarning("restored task analysed again: %s", qUtf8Printable(why));
@@ -638,27 +726,43 @@ bool DownloadTask::InitTaskStruct(const tagDownloadTask& task, qint64* received)
         // a stored path is not taken on trust.
         m_task.subItems.clear();
         m_task.local.clear();
+        // The reason first: the failed state that follows shows it.
+        m_failure = refusal.isSet() ? refusal : DownloadFailure::of(DownloadFailure::NotResumed);
         InitTaskUrl(task.url);
+        if (m_failure.code() != task.failure)
+            emit changed();
         return false;
     }
 
-    setState(State::DownloadPaused);
     // What the task has is what is on disk, whatever the list recorded (a
     // killed program stored its sizes before the last bytes came in).
     qint64 bytes = 0;
-    for (const QString& f : qAsConst(files)) {
-        const QFileInfo fi(f);
-        if (fi.isFile())
-            bytes += fi.size();
+    for (int i = 0; i < files.size() && i < identities.size(); ++i) {
+        if (identities.at(i).known())
+            bytes += qMax<qint64>(OwnedFile::identityAt(files.at(i)).size, 0);
     }
     if (received)
         *received = bytes;
     setOutputPath(task.local);
-    for (int i = 0; i < m_task.subItems.size() && i < files.size(); ++i)
+    for (int i = 0; i < m_task.subItems.size() && i < files.size(); ++i) {
         m_task.subItems[i].local = files.at(i);
-    IDownload* downloader = CreateDownloadObject(urls, files);
+        m_task.subItems[i].identity = i < identities.size() ? identities.at(i) : OwnedFile::Identity();
+    }
+    IDownload* downloader = CreateDownloadObject(urls, files, identities);
+    // A download that had failed comes back failed, with its reason, and
+    // refresh() starts it again; any other comes back paused.
+    if (storedFailure.isSet() && downloader) {
+        m_failure = storedFailure;
+        setState(State::DownloadFailed);
+    } else {
+        setState(State::DownloadPaused);
+    }
     if (downloader)
         startDownloader(downloader, false);
+    // A list of the older form is stored at once in the new form, so that a
+    // crash from now on is judged by identity.
+    if (rewritten)
+        emit changed();
     return true;
 }
 
@@ -678,14 +782,21 @@ tagDownloadTask DownloadTask::GetTaskStruct()
     // stored as a download without pieces, which a restore analyses again.
     if (m_downloader && !files.isEmpty()) {
         m_task.state = QStringLiteral("Download");
+        const QList<OwnedFile::Identity> identities = m_downloader->GetFileIdentities();
         m_task.subItems.clear();
         const int n = qMin(files.size(), urls.size());
         for (int i = 0; i < n; ++i) {
             tagDownloadSubItem sub;
             sub.url = urls.at(i);
             sub.local = files.at(i);
-            const QFileInfo fi(sub.local);
-            sub.ReciveSize = fi.exists() ? fi.size() : 0;
+            // The piece's identity as it stands now: only the file the task
+            // made counts; whatever else is at the name counts as nothing.
+            const OwnedFile::Identity made = i < identities.size() ? identities.at(i) : OwnedFile::Identity();
+            if (made.known()) {
+                const OwnedFile::Identity now = OwnedFile::identityAt(sub.local);
+                sub.identity = OwnedFile::isStillOurs(sub.local, made, false) ? now : made;
+                sub.ReciveSize = sub.identity.size;
+            }
             m_task.subItems.append(sub);
         }
     } else {
@@ -693,6 +804,8 @@ tagDownloadTask DownloadTask::GetTaskStruct()
         if (!m_downloader || urls.isEmpty())
             m_task.subItems.clear();
     }
+    // Why it failed lasts across a restart.
+    m_task.failure = failure().code();
     return m_task;
 }
 

@@ -204,6 +204,9 @@ private:
     IDownload* m_downloader = nullptr;
     bool m_isRtmp = false;
     int m_reanalyseCount = 0;
+    // Something the task did not make stands at one of its names: the next
+    // analysis goes on under a fresh output name.
+    bool m_needsFreshName = false;
     // The answer to the last login question of the current analysis.
     bool m_loginCancelled = false;
     // The worker whose login question waits for its answer.

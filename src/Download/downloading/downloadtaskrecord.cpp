@@ -70,12 +70,18 @@ void DownloadTaskRecord::ReadDataFromFile()
         task.local = item.attribute(QStringLiteral("local"));
         task.state = item.attribute(QStringLiteral("state"));
         task.totalSize = readInt64(item, QStringLiteral("totalSize"));
+        task.failure = item.attribute(QStringLiteral("failure"));
         for (QDomElement sub = item.firstChildElement(QStringLiteral("subItem")); !sub.isNull();
              sub = sub.nextSiblingElement(QStringLiteral("subItem"))) {
             tagDownloadSubItem piece;
             piece.url = sub.attribute(QStringLiteral("url"));
             piece.local = sub.attribute(QStringLiteral("local"));
             piece.ReciveSize = readInt64(sub, QStringLiteral("ReciveSize"));
+            // Lists of the older form have no identity: the piece is then
+            // judged by its size alone, once.
+            piece.identity = OwnedFile::fromTexts(sub.attribute(QStringLiteral("device")),
+                                                  sub.attribute(QStringLiteral("inode")), piece.ReciveSize,
+                                                  sub.attribute(QStringLiteral("mtime")));
             task.subItems.append(piece);
         }
         m_list.append(task);
@@ -96,11 +102,18 @@ bool DownloadTaskRecord::SaveToPath()
         item.setAttribute(QStringLiteral("state"), xmlSafe(task.state));
         item.setAttribute(QStringLiteral("totalSize"), QString::number(task.totalSize));
         item.setAttribute(QStringLiteral("subCount"), QString::number(task.subItems.size()));
+        if (!task.failure.isEmpty())
+            item.setAttribute(QStringLiteral("failure"), xmlSafe(task.failure));
         for (const tagDownloadSubItem& piece : task.subItems) {
             QDomElement sub = doc.createElement(QStringLiteral("subItem"));
             sub.setAttribute(QStringLiteral("url"), xmlSafe(piece.url));
             sub.setAttribute(QStringLiteral("local"), xmlSafe(piece.local));
             sub.setAttribute(QStringLiteral("ReciveSize"), QString::number(piece.ReciveSize));
+            if (piece.identity.known()) {
+                sub.setAttribute(QStringLiteral("device"), OwnedFile::deviceText(piece.identity));
+                sub.setAttribute(QStringLiteral("inode"), OwnedFile::inodeText(piece.identity));
+                sub.setAttribute(QStringLiteral("mtime"), OwnedFile::mtimeText(piece.identity));
+            }
             item.appendChild(sub);
         }
         root.appendChild(item);

@@ -12,12 +12,18 @@
 #include <QMutex>
 #include <QString>
 
+#include "ownedfile.h"
+
 // One piece of a task.
 struct tagDownloadSubItem
 {
     QString url;            // piece address
     QString local;          // piece file
     qint64 ReciveSize = 0;  // bytes of the piece on disk when the task was stored
+    // The file the task made at local (device, inode, and its size and time
+    // when stored; the size is ReciveSize). Unknown in lists of the older
+    // form and while the task has not made the file yet.
+    OwnedFile::Identity identity;
 };
 
 // One unfinished download.
@@ -28,6 +34,7 @@ struct tagDownloadTask
     QString state = QStringLiteral("Analysis"); // "Analysis" or "Download"
     qint64 totalSize = 0;                 // total bytes of the download
     QList<tagDownloadSubItem> subItems;   // one per piece, in piece order
+    QString failure;                      // why the task failed (DownloadFailure::code()); empty when it did not
 };
 Q_DECLARE_METATYPE(tagDownloadTask)
 

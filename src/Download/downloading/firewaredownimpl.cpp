@@ -342,7 +342,7 @@ int FirewareDownImpl::download(QString url, QString filePath)
     qint64 highWater = 0;
     {
         struct stat st;
-        if (::stat(filePath.toUtf8().constData(), &st) == 0)
+        if (::lstat(filePath.toUtf8().constData(), &st) == 0)
             highWater = static_cast<qint64>(st.st_size);
     }
     for (;;) {
@@ -352,7 +352,7 @@ int FirewareDownImpl::download(QString url, QString filePath)
             return ResultPaused;
         qint64 gained = 0;
         const int r = runSlice(u, filePath, &gained);
-        if (r == ResultFinished || r == ResultFileNotOpenable)
+        if (r == ResultFinished || r == ResultFileNotOpenable || r == ResultNotOwned)
             return r;
         if (m_stop)
             return ResultStopped;
@@ -370,7 +370,7 @@ int FirewareDownImpl::download(QString url, QString filePath)
             continue;
         }
         struct stat st;
-        const qint64 now = ::stat(filePath.toUtf8().constData(), &st) == 0 ? static_cast<qint64>(st.st_size) : 0;
+        const qint64 now = ::lstat(filePath.toUtf8().constData(), &st) == 0 ? static_cast<qint64>(st.st_size) : 0;
         if (now > highWater) {
             highWater = now;
             failures = 0; // a slice that ended at its time limit, or a broken connection after new bytes
@@ -387,21 +387,35 @@ int FirewareDownImpl::runSlice(const QByteArray& url, const QString& filePath, q
 {
     *gained = 0;
     const QByteArray path = filePath.toUtf8();
-    // An existing file is continued; a missing one is made only when the
-    // first byte arrives, so that a refused transfer leaves nothing behind.
-    // A link is never followed: the task writes its own files only.
-    int fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0 && errno != ENOENT) {
-        m_lastFileError = errno;
-        qDebug("open file failed!%s", path.constData());
-        return ResultFileNotOpenable;
+    // The task's own file is continued, and only while it is still that file;
+    // a missing one is made new only when the first byte arrives, so that a
+    // refused transfer leaves nothing behind. Whatever else stands at the name
+    // (a user's file, a link, a second name of a file elsewhere) is never
+    // opened, cut or appended to.
+    int fd = -1;
+    if (m_owned.known()) {
+        fd = ownedfile::openOurs(path.toStdString(), m_owned, O_WRONLY | O_APPEND);
+        if (fd < 0 && errno == ENOENT)
+            m_owned = OwnedFile::Identity(); // gone: made new again
+        else if (fd < 0) {
+            m_lastFileError = errno;
+            qDebug("not our file, left alone: %s", path.constData());
+            return errno == EEXIST ? ResultNotOwned : ResultFileNotOpenable;
+        }
+    }
+    if (fd < 0) {
+        struct stat taken;
+        if (::lstat(path.constData(), &taken) == 0) {
+            m_lastFileError = EEXIST;
+            qDebug("not our file, left alone: %s", path.constData());
+            return ResultNotOwned;
+        }
     }
     struct stat st;
     st.st_size = 0;
-    if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
-        m_lastFileError = EISDIR;
+    if (fd >= 0 && ::fstat(fd, &st) != 0) {
+        m_lastFileError = errno;
         ::close(fd);
-        qDebug("open file failed!%s", path.constData());
         return ResultFileNotOpenable;
     }
 
@@ -444,44 +458,51 @@ int FirewareDownImpl::runSlice(const QByteArray& url, const QString& filePath, q
         curl_easy_getinfo(m_curl, CURLINFO_RESPONSE_CODE, &s.status);
     if (s.fd < 0 && code == CURLE_OK && s.status >= 200 && s.status < 300 && !s.refused) {
         // An empty file is the whole content: it is made all the same.
-        s.fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+        s.fd = s.self->createOwned(path);
         if (s.fd < 0) {
             s.writeFailed = true;
             s.writeError = errno;
         }
     }
-    if (s.fd >= 0)
-        ::close(s.fd);
 
     *gained = s.written;
     m_lastHttpStatus = s.status;
     m_lastCurlCode = code;
 
+    // Cut through the descriptor of the task's own file, never by name.
+    const auto restart = [&s, this, gained]() {
+        if (s.fd >= 0) {
+            const bool cut = ::ftruncate(s.fd, 0) == 0;
+            if (!cut)
+                m_lastFileError = errno;
+            ::close(s.fd);
+            s.fd = -1;
+            if (!cut)
+                return int(ResultFileNotOpenable);
+        }
+        *gained = -1; // a restart, told apart from progress
+        return int(CURLE_RANGE_ERROR);
+    };
     if (s.writeFailed) {
+        if (s.fd >= 0)
+            ::close(s.fd);
         m_lastFileError = s.writeError ? s.writeError : EIO;
-        return ResultFileNotOpenable;
+        return s.writeError == EEXIST ? ResultNotOwned : ResultFileNotOpenable;
     }
     if (s.status == 416 && s.offset > 0) {
         // Asked for the bytes after the end: complete when the file is as long
         // as the remote one; a longer file is not this address's and restarts.
         const qint64 total = s.headers.rangeTotal >= 0 ? s.headers.rangeTotal : m_remoteSize;
-        if (total < 0 || total == s.offset)
+        if (total < 0 || total == s.offset) {
+            ::close(s.fd);
             return ResultFinished;
-        if (::truncate(path.constData(), 0) != 0) {
-            m_lastFileError = errno;
-            return ResultFileNotOpenable;
         }
-        *gained = -1; // a restart, told apart from progress
-        return CURLE_RANGE_ERROR;
+        return restart();
     }
-    if (s.badRange) {
-        if (::truncate(path.constData(), 0) != 0) {
-            m_lastFileError = errno;
-            return ResultFileNotOpenable;
-        }
-        *gained = -1;
-        return CURLE_RANGE_ERROR;
-    }
+    if (s.badRange)
+        return restart();
+    if (s.fd >= 0)
+        ::close(s.fd);
     if (s.status != 0 && (s.status < 200 || s.status >= 300))
         return ResultHttpStatusBase + static_cast<int>(s.status);
     if (code == CURLE_ABORTED_BY_CALLBACK && m_stop)
@@ -535,7 +556,7 @@ size_t FirewareDownImpl::writeDataFunc(void* block, size_t size, size_t count, v
         }
     }
     if (s->fd < 0) {
-        s->fd = ::open(s->path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0644);
+        s->fd = s->self->createOwned(s->path);
         if (s->fd < 0) {
             s->writeFailed = true;
             s->writeError = errno;
@@ -560,6 +581,20 @@ size_t FirewareDownImpl::writeDataFunc(void* block, size_t size, size_t count, v
     if (std::atomic<qint64>* received = s->self->m_received)
         received->fetch_add(static_cast<qint64>(n), std::memory_order_relaxed);
     return size ? count : 0;
+}
+
+int FirewareDownImpl::createOwned(const QByteArray& path)
+{
+    const int fd = ownedfile::createNew(path.toStdString(), O_WRONLY | O_APPEND);
+    if (fd < 0)
+        return -1;
+    struct stat st;
+    if (::fstat(fd, &st) == 0) {
+        m_owned = ownedfile::identityOf(st);
+        if (m_created)
+            m_created(m_owned);
+    }
+    return fd;
 }
 
 int FirewareDownImpl::downPregressFunc(void* object, double, double, double, double)

@@ -8,7 +8,9 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 
+#include "ownedfile.h"
 #include "stoptoken.h"
 
 typedef void CURL;
@@ -27,6 +29,7 @@ public:
         ResultPaused = 1002,            // the slice ended while paused
         ResultStopped = 1003,           // stopped during the transfer
         ResultTooManyFailures = 1004,   // the server kept failing without progress
+        ResultNotOwned = 1005,          // something the transfer did not make stands at the file's name
         ResultHttpStatusBase = 10000    // + status: the server refused (403, 404, 410 ...)
     };
     static bool isHttpStatusResult(int result) { return result > ResultHttpStatusBase; }
@@ -48,6 +51,14 @@ public:
     // opened or written (0 when none).
     int lastCurlCode() const { return m_lastCurlCode; }
     int lastFileError() const { return m_lastFileError; }
+    // The local file is the program's own: a known identity is the file made
+    // earlier (continued only while it is still that file); an unknown one
+    // means the file is made new at the first byte, and anything already at
+    // the name is left alone (ResultNotOwned). Set before the transfer; the
+    // hook (called on the transfer's thread) hears of a file made new.
+    void setOwnedFile(const OwnedFile::Identity& identity) { m_owned = identity; }
+    OwnedFile::Identity ownedFile() const { return m_owned; }
+    void setCreatedHook(std::function<void(const OwnedFile::Identity&)> hook) { m_created = std::move(hook); }
     // Every byte received by this transfer is added to counter (owned by the
     // caller, who reads it for the speed; null: none).
     void setReceivedCounter(std::atomic<qint64>* counter) { m_received = counter; }
@@ -87,6 +98,8 @@ signals:
 private:
     struct Slice;
     int runSlice(const QByteArray& url, const QString& filePath, qint64* gained);
+    // Makes the file new (never through anything at the name) and records it.
+    int createOwned(const QByteArray& path);
     qint64 requestSize(const QByteArray& url, bool rangedGet, long* status, int* code);
 
     CURL* m_curl = nullptr;
@@ -100,6 +113,8 @@ private:
     int m_lastCurlCode = 0;
     int m_lastFileError = 0;
     std::atomic<qint64>* m_received = nullptr;
+    OwnedFile::Identity m_owned;
+    std::function<void(const OwnedFile::Identity&)> m_created;
 };
 
 #endif

@@ -23,7 +23,7 @@ std::atomic<int> s_retryPermille{1000};
 qint64 sizeOnDisk(const QString& path)
 {
     struct stat st;
-    if (::stat(path.toUtf8().constData(), &st) != 0)
+    if (::lstat(path.toUtf8().constData(), &st) != 0 || !S_ISREG(st.st_mode))
         return -1;
     return static_cast<qint64>(st.st_size);
 }
@@ -64,12 +64,15 @@ HttpDownloadImpl::HttpDownloadImpl(tagVideoInfo* info, QString outputPath, QObje
     InitTimer();
 }
 
-HttpDownloadImpl::HttpDownloadImpl(QStringList urls, QStringList files, QObject* parent)
+HttpDownloadImpl::HttpDownloadImpl(QStringList urls, QStringList files, QList<OwnedFile::Identity> identities,
+                                   QObject* parent)
     : IDownload(parent)
 {
     const int n = std::min(urls.size(), files.size());
-    for (int i = 0; i < n; ++i)
+    for (int i = 0; i < n; ++i) {
         m_pieces.append(qMakePair(urls.at(i), files.at(i)));
+        m_identities.append(i < identities.size() ? identities.at(i) : OwnedFile::Identity());
+    }
     InitTimer();
 }
 
@@ -77,6 +80,9 @@ HttpDownloadImpl::~HttpDownloadImpl()
 {
     if (isRunning()) {
         Stop();
+        // No limit needed: every wait of the run and every libcurl callback
+        // looks at the stop token, so the run ends within a progress tick, and
+        // the thread must not outlive the object it runs.
         wait();
     }
     m_speedTimer.stop();
@@ -96,13 +102,17 @@ void HttpDownloadImpl::AnalysisUrl(tagVideoInfo* info)
         // becomes the output only when it is complete: nothing is ever
         // written into a file at the output's name, which may meanwhile be
         // somebody else's.
-        if (info->url && info->url[0])
+        if (info->url && info->url[0]) {
             m_pieces.append(qMakePair(QString::fromUtf8(info->url), DownloadNaming::pieceFileName(m_outputPath, 1)));
+            m_identities.append(OwnedFile::Identity());
+        }
         return;
     }
     int number = 1;
-    for (const tagVideoSegment* seg = info->segments; seg && seg->url; seg = seg->next, ++number)
+    for (const tagVideoSegment* seg = info->segments; seg && seg->url; seg = seg->next, ++number) {
         m_pieces.append(qMakePair(QString::fromUtf8(seg->url), DownloadNaming::pieceFileName(m_outputPath, number)));
+        m_identities.append(OwnedFile::Identity());
+    }
 }
 
 void HttpDownloadImpl::InitTimer()
@@ -166,6 +176,21 @@ QStringList HttpDownloadImpl::GetFileList()
     for (const auto& piece : qAsConst(m_pieces))
         files.append(piece.second);
     return files;
+}
+
+void HttpDownloadImpl::adoptIdentities(const QList<QPair<QString, OwnedFile::Identity>>& files)
+{
+    QMutexLocker lock(&m_lock);
+    for (int i = 0; i < m_pieces.size() && i < files.size(); ++i) {
+        if (files.at(i).first == m_pieces.at(i).second)
+            m_identities[i] = files.at(i).second;
+    }
+}
+
+QList<OwnedFile::Identity> HttpDownloadImpl::GetFileIdentities()
+{
+    QMutexLocker lock(&m_lock);
+    return m_identities;
 }
 
 QStringList HttpDownloadImpl::GetUrlList()
@@ -306,12 +331,36 @@ void HttpDownloadImpl::run()
             highWater = std::max<qint64>(sizeOnDisk(piece.second), 0);
         }
         auto transfer = std::make_unique<FirewareDownImpl>();
+        {
+            QMutexLocker lock(&m_lock);
+            transfer->setOwnedFile(m_identities.at(index));
+        }
+        // A piece file made new is announced at once, so that the task list
+        // knows it by identity before the next crash.
+        transfer->setCreatedHook([this, index](const OwnedFile::Identity& made) {
+            {
+                QMutexLocker lock(&m_lock);
+                m_identities[index] = made;
+            }
+            emit FileCreated();
+        });
         if (!publish(transfer.get()))
             return;
         const int result = transfer->startDownload(piece.first, piece.second);
         withdraw();
         const DownloadFailure why = reasonOf(result, *transfer);
+        {
+            QMutexLocker lock(&m_lock);
+            m_identities[index] = transfer->ownedFile();
+        }
         transfer.reset();
+
+        if (result == FirewareDownImpl::ResultNotOwned) {
+            // Something the task did not make stands at the piece's name: it
+            // is left alone, and the task goes on under a fresh name.
+            finish(DOWNLOAD_RESULT_REANALYSE, DownloadFailure::of(DownloadFailure::NotOurs));
+            return;
+        }
 
         if (result == FirewareDownImpl::ResultFinished) {
             ++index;

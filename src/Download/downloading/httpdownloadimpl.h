@@ -24,8 +24,10 @@ class HttpDownloadImpl : public IDownload
 public:
     // Pieces from an analysis record (which is not kept) and the output path.
     HttpDownloadImpl(tagVideoInfo* info, QString outputPath, QObject* parent = nullptr);
-    // Pieces from stored lists: one per index present in both.
-    HttpDownloadImpl(QStringList urls, QStringList files, QObject* parent = nullptr);
+    // Pieces from stored lists: one per index present in both, with the
+    // identities of the piece files the task made already.
+    HttpDownloadImpl(QStringList urls, QStringList files, QList<OwnedFile::Identity> identities = {},
+                     QObject* parent = nullptr);
     // The owner stops the downloader and waits for its thread first; a
     // downloader destroyed while running is stopped and waited for here.
     ~HttpDownloadImpl() override;
@@ -40,7 +42,12 @@ public:
     qint64 Progress() override;
     QStringList GetFileList() override;
     QStringList GetUrlList() override;
+    QList<OwnedFile::Identity> GetFileIdentities() override;
     int secondsWithoutData() const override;
+
+    // Before the first run: the identities of the piece files (same paths)
+    // that an earlier downloader of the task made.
+    void adoptIdentities(const QList<QPair<QString, OwnedFile::Identity>>& files);
 
     // Tests shorten the waits between failed tries of a piece (a scale for
     // the 1..30 s back-off); 0 restores the default.
@@ -75,7 +82,10 @@ private:
     bool m_fetching = false;
     QTimer m_speedTimer;
     std::set<QString> m_visitedFiles;
-    QMutex m_lock; // guards m_current, m_fetching and m_visitedFiles
+    // The piece files this downloader (or the task before a restart) made,
+    // one per piece; unknown until made.
+    QList<OwnedFile::Identity> m_identities;
+    QMutex m_lock; // guards m_current, m_fetching, m_visitedFiles and m_identities
 };
 
 } // namespace downloadSpace

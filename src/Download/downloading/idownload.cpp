@@ -125,8 +125,46 @@ QString DownloadFailure::text() const
         return tr("The downloaded file is not a video or sound file.");
     case NotJoined:
         return tr("The downloaded pieces could not be joined into one file.");
+    case NotOurs:
+        return tr("A file this program did not write stands at the download's name; it was left alone.");
+    case Cancelled:
+        return tr("The download was cancelled.");
+    case NotResumed:
+        return tr("The download could not go on where it stopped; Refresh analyses the address again.");
     }
     return QString();
+}
+
+namespace {
+
+const char* const kFailureCodes[] = {"",          "HttpStatus", "ConnectionRefused", "Unreachable",
+                                     "ConnectionDropped", "Stalled", "DiskFull", "FolderNotWritable",
+                                     "NoVideo",   "NotMedia",   "NotJoined",         "NotOurs",
+                                     "Cancelled", "NotResumed"};
+
+} // namespace
+
+QString DownloadFailure::code() const
+{
+    if (kind == None || int(kind) >= int(sizeof(kFailureCodes) / sizeof(kFailureCodes[0])))
+        return QString();
+    const QString name = QLatin1String(kFailureCodes[kind]);
+    return kind == HttpStatus ? name + QLatin1Char(':') + QString::number(status) : name;
+}
+
+DownloadFailure DownloadFailure::fromCode(const QString& code)
+{
+    const QString name = code.section(QLatin1Char(':'), 0, 0);
+    for (int k = 1; k < int(sizeof(kFailureCodes) / sizeof(kFailureCodes[0])); ++k) {
+        if (name != QLatin1String(kFailureCodes[k]))
+            continue;
+        if (k != HttpStatus)
+            return of(Kind(k));
+        bool ok = false;
+        const int status = code.section(QLatin1Char(':'), 1, 1).toInt(&ok);
+        return ok && status >= 100 && status <= 999 ? of(HttpStatus, status) : DownloadFailure();
+    }
+    return DownloadFailure();
 }
 
 bool IDownload::isPlayableMedia(const QString& path)
@@ -165,9 +203,9 @@ IDownload* CreateDownloadObject(tagVideoInfo* info, QString outputPath)
     }
 }
 
-IDownload* CreateDownloadObject(QStringList urls, QStringList files)
+IDownload* CreateDownloadObject(QStringList urls, QStringList files, QList<OwnedFile::Identity> identities)
 {
-    return new downloadSpace::HttpDownloadImpl(urls, files, nullptr);
+    return new downloadSpace::HttpDownloadImpl(urls, files, identities, nullptr);
 }
 
 void ReleaseDownloadObject(IDownload* download)

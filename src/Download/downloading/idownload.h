@@ -12,6 +12,7 @@
 #include <atomic>
 
 #include "VideoPlugins.h"
+#include "ownedfile.h"
 
 enum tagDownloadResult {
     DOWNLOAD_RESULT_OK = 0,        // every piece is on disk
@@ -20,7 +21,9 @@ enum tagDownloadResult {
     // failing without progress, or a stream that broke off.
     DOWNLOAD_RESULT_FAILED = 1,
     // The addresses are stale (no size although the network is up, or 403,
-    // 404 or 410 for a piece): a new analysis gives fresh ones.
+    // 404 or 410 for a piece): a new analysis gives fresh ones. Also when a
+    // file the task did not make stands at one of its piece names (failure
+    // NotOurs): the task is analysed again into a fresh name.
     DOWNLOAD_RESULT_REANALYSE = 2
 };
 Q_DECLARE_METATYPE(tagDownloadResult)
@@ -39,7 +42,10 @@ struct DownloadFailure
         FolderNotWritable,  // the folder or the file cannot be written
         NoVideo,            // the address holds no video
         NotMedia,           // the finished file is no video or sound file
-        NotJoined           // the pieces could not be joined into one file
+        NotJoined,          // the pieces could not be joined into one file
+        NotOurs,            // a file the task did not make stands at one of its names
+        Cancelled,          // the user cancelled (a stream, a login)
+        NotResumed          // a stored task could not go on where it stopped
     };
     // How long a transfer may go without a byte before it counts as stalled.
     static constexpr int kStallSeconds = 30;
@@ -57,6 +63,10 @@ struct DownloadFailure
     static DownloadFailure fromAnalysisResult(int result);
     // The reason in plain words, for the user.
     QString text() const;
+    // The reason as it is kept in the task list ("NotMedia", "HttpStatus:404");
+    // fromCode reads it back (None for an empty or unknown code).
+    QString code() const;
+    static DownloadFailure fromCode(const QString& code);
 };
 Q_DECLARE_METATYPE(DownloadFailure)
 
@@ -97,9 +107,15 @@ public slots:
     virtual qint64 Progress() = 0;
     virtual QStringList GetFileList() = 0;
     virtual QStringList GetUrlList() = 0;
+    // The identity of each file of GetFileList() the downloader made (unknown
+    // for one not made yet). Only files so known are the task's to remove.
+    virtual QList<OwnedFile::Identity> GetFileIdentities() { return {}; }
 
 signals:
     void DownloadFinish(tagDownloadResult result);
+    // A file of GetFileList() was made new (from the downloader's thread): its
+    // identity is worth storing at once.
+    void FileCreated();
 
 protected:
     void setFailure(const DownloadFailure& failure);
@@ -115,8 +131,10 @@ private:
 // kept; the caller may release it right away. The result has no parent.
 IDownload* CreateDownloadObject(tagVideoInfo* info, QString outputPath);
 // An HTTP downloader over stored piece addresses and piece files (the shorter
-// list decides the number of pieces).
-IDownload* CreateDownloadObject(QStringList urls, QStringList files);
+// list decides the number of pieces), with the identities of the files the
+// task made already (missing entries: not made yet).
+IDownload* CreateDownloadObject(QStringList urls, QStringList files,
+                                QList<OwnedFile::Identity> identities = QList<OwnedFile::Identity>());
 void ReleaseDownloadObject(IDownload* download);
 
 #endif

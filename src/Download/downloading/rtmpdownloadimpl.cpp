@@ -35,6 +35,9 @@ RtmpDownloadImpl::~RtmpDownloadImpl()
 {
     if (isRunning()) {
         Stop();
+        // No limit needed: Stop() shuts the stream's socket down, so the
+        // transfer returns within a second, and the thread must not outlive
+        // the object it runs.
         wait();
     }
     m_speedTimer.stop();
@@ -90,12 +93,29 @@ void RtmpDownloadImpl::run()
     m_speed = 0;
 
     const QByteArray path = QFile::encodeName(m_outputPath);
+    // A stream starts from its beginning: the output an earlier run made goes,
+    // and only while it is still that file. The transfer makes it new.
+    OwnedFile::removeIfOurs(m_outputPath, identity());
+    setIdentity(OwnedFile::Identity());
     const int rc = RtmpDownload(&m_info, path.constData(), &m_status);
+    const int writeError = errno;
     {
         QMutexLocker l(&m_lock);
         m_inTransfer = false;
         m_stop.reset();
     }
+    if (rc == RTMP_DOWNLOAD_WRITE_FAILED
+        && (writeError == EEXIST || OwnedFile::identityAt(m_outputPath).known())) {
+        // Something else stands at the output's name (the layer removes a
+        // partial file of its own): left alone, and the task takes a fresh name.
+        setFailure(DownloadFailure::of(DownloadFailure::NotOurs));
+        emit DownloadFinish(DOWNLOAD_RESULT_REANALYSE);
+        return;
+    }
+    // The file the transfer made is the task's from now on.
+    const OwnedFile::Identity made = OwnedFile::identityAt(m_outputPath);
+    if (made.known() && OwnedFile::isStillOurs(m_outputPath, made, false))
+        setIdentity(made);
     if (rc == RTMP_DOWNLOAD_OK && mediaCheck() && !isPlayableMedia(m_outputPath)) {
         setFailure(DownloadFailure::of(DownloadFailure::NotMedia));
         emit DownloadFinish(DOWNLOAD_RESULT_FAILED);
@@ -114,7 +134,7 @@ void RtmpDownloadImpl::run()
         setFailure(DownloadFailure::of(DownloadFailure::NoVideo));
         break;
     case RTMP_DOWNLOAD_WRITE_FAILED:
-        setFailure(DownloadFailure::fromErrno(errno));
+        setFailure(DownloadFailure::fromErrno(writeError));
         break;
     default:
         setFailure(DownloadFailure::of(DownloadFailure::ConnectionDropped));
@@ -193,6 +213,27 @@ void RtmpDownloadImpl::SpeedCalc()
     // The total is estimated once, from the first tick that knows the fraction.
     if (m_total == 0 && fraction > 0.0)
         m_total = qint64(quint64(double(bytes) / fraction));
+}
+
+} // namespace downloadSpace
+
+namespace downloadSpace {
+
+OwnedFile::Identity RtmpDownloadImpl::identity() const
+{
+    QMutexLocker l(&m_lock);
+    return m_identity;
+}
+
+void RtmpDownloadImpl::setIdentity(const OwnedFile::Identity& identity)
+{
+    QMutexLocker l(&m_lock);
+    m_identity = identity;
+}
+
+QList<OwnedFile::Identity> RtmpDownloadImpl::GetFileIdentities()
+{
+    return {identity()};
 }
 
 } // namespace downloadSpace

@@ -40,6 +40,8 @@ public:
     qint64 Progress() override;
     QStringList GetFileList() override; // the output path alone
     QStringList GetUrlList() override;  // empty: nothing can be fetched again over HTTP
+    // The output's identity once a run has made it (unknown before).
+    QList<OwnedFile::Identity> GetFileIdentities() override;
 
     // Tests feed a status as the layer would fill it.
     void setStatusForTesting(qint64 bytes, double fraction);
@@ -51,6 +53,8 @@ private:
     void InitRtmpInfo(tagVideoInfo* info);
     void InitTimer();
     void clearStatus();
+    OwnedFile::Identity identity() const;
+    void setIdentity(const OwnedFile::Identity& identity);
 
     tagRtmpInfo m_info;
     tagRtmpStatus m_status;
@@ -60,9 +64,10 @@ private:
     QString m_outputPath;
     QTimer m_speedTimer;
 
-    QMutex m_lock;              // guards the two flags below
+    mutable QMutex m_lock;      // guards the two flags below and the identity
     StopToken m_stop; // asked to stop (this run only; a new run starts without it)
     bool m_inTransfer = false;
+    OwnedFile::Identity m_identity; // the output this downloader made
 };
 
 } // namespace downloadSpace

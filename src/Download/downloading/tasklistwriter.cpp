@@ -9,12 +9,14 @@ namespace {
 bool sameTask(const tagDownloadTask& a, const tagDownloadTask& b)
 {
     if (a.url != b.url || a.local != b.local || a.state != b.state || a.totalSize != b.totalSize
-        || a.subItems.size() != b.subItems.size())
+        || a.failure != b.failure || a.subItems.size() != b.subItems.size())
         return false;
     for (int i = 0; i < a.subItems.size(); ++i) {
         const tagDownloadSubItem& x = a.subItems.at(i);
         const tagDownloadSubItem& y = b.subItems.at(i);
-        if (x.url != y.url || x.local != y.local || x.ReciveSize != y.ReciveSize)
+        if (x.url != y.url || x.local != y.local || x.ReciveSize != y.ReciveSize
+            || x.identity.device != y.identity.device || x.identity.inode != y.identity.inode
+            || x.identity.mtimeNs != y.identity.mtimeNs)
             return false;
     }
     return true;

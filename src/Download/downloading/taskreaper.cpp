@@ -22,14 +22,34 @@ TaskReaper::TaskReaper()
             Qt::QueuedConnection);
 }
 
-void TaskReaper::retire(IDownload* downloader, DownloadingAnalyThread* worker, const QStringList& filesToRemove,
-                        const QString& reservation)
+QList<TaskReaper::OwnedPath> TaskReaper::ownedFilesOf(IDownload* downloader)
+{
+    QList<OwnedPath> files;
+    if (!downloader)
+        return files;
+    const QStringList paths = downloader->GetFileList();
+    const QList<OwnedFile::Identity> ids = downloader->GetFileIdentities();
+    for (int i = 0; i < paths.size(); ++i)
+        files.append({paths.at(i), i < ids.size() ? ids.at(i) : OwnedFile::Identity()});
+    return files;
+}
+
+void TaskReaper::removeOwned(const OwnedPath& file)
+{
+    // A file not known by identity was never made by the task (a piece not
+    // begun yet): whatever stands at its name is not the task's to remove.
+    if (file.second.known())
+        OwnedFile::removeIfOurs(file.first, file.second);
+}
+
+void TaskReaper::retire(IDownload* downloader, DownloadingAnalyThread* worker, const QList<OwnedPath>& filesToRemove,
+                        const QString& reservation, bool downloaderFiles)
 {
     if (worker)
         worker->Cancel();
     if (!downloader && !worker) {
-        for (const QString& f : filesToRemove)
-            QFile::remove(f);
+        for (const OwnedPath& f : filesToRemove)
+            removeOwned(f);
         return;
     }
     if (!reservation.isEmpty())
@@ -39,7 +59,7 @@ void TaskReaper::retire(IDownload* downloader, DownloadingAnalyThread* worker, c
         connect(downloader, &QThread::finished, this, &TaskReaper::reap,
                 Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection));
     }
-    m_entries.append({downloader, worker, filesToRemove, reservation});
+    m_entries.append({downloader, worker, filesToRemove, reservation, downloaderFiles});
     reap();
 }
 
@@ -57,8 +77,12 @@ void TaskReaper::reap()
             continue;
         m_entries.removeAt(i);
         reaped = true;
-        for (const QString& f : e.files)
-            QFile::remove(f);
+        for (const OwnedPath& f : e.files)
+            removeOwned(f);
+        if (e.downloaderFiles) {
+            for (const OwnedPath& f : ownedFilesOf(e.downloader))
+                removeOwned(f);
+        }
         OutputPathReservations::release(e.reservation);
         if (e.downloader)
             disconnect(e.downloader, nullptr, this, nullptr);

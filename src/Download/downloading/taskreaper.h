@@ -11,6 +11,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "ownedfile.h"
+
 class IDownload;
 class DownloadingAnalyThread;
 
@@ -20,11 +22,22 @@ class TaskReaper : public QObject
 public:
     static TaskReaper* instance();
 
+    // A file the task made, known by identity (a file not known so is never removed).
+    using OwnedPath = QPair<QString, OwnedFile::Identity>;
+
     // A downloader that was told to stop and a worker that was cancelled
-    // (either may be null): once both have ended, the files are removed, the
-    // reserved output path is released and both are deleted.
-    void retire(IDownload* downloader, DownloadingAnalyThread* worker, const QStringList& filesToRemove,
-                const QString& reservation);
+    // (either may be null): once both have ended, the files are removed (each
+    // only while it is still the task's file), the reserved output path is
+    // released and both are deleted.
+    // With downloaderFiles, the downloader's own files go as well, known by
+    // the identities it has once its thread has ended (a stream learns its
+    // output's only then).
+    void retire(IDownload* downloader, DownloadingAnalyThread* worker, const QList<OwnedPath>& filesToRemove,
+                const QString& reservation, bool downloaderFiles = false);
+    // The files of a downloader with the identities it knows.
+    static QList<OwnedPath> ownedFilesOf(IDownload* downloader);
+    // Removes the file only while it is the task's (known by identity).
+    static void removeOwned(const OwnedPath& file);
 
     // Number of entries still waiting for a thread to end.
     int pending() const;
@@ -44,8 +57,9 @@ private:
     struct Entry {
         IDownload* downloader;
         DownloadingAnalyThread* worker;
-        QStringList files;
+        QList<OwnedPath> files;
         QString reservation;
+        bool downloaderFiles;
     };
     QList<Entry> m_entries;
 };
