@@ -113,10 +113,15 @@ void TestLibraryRow::keys_data()
     QTest::addColumn<bool>("known");
     QTest::newRow("mp4") << "mp4" << "mp4" << 25 << true;
     QTest::newRow("MP4 in capitals") << "MP4" << "mp4" << 25 << true;
-    QTest::newRow("havi") << "havi" << "avi" << 9 << true;
+    QTest::newRow("avi") << "avi" << "avi" << 9 << true;
+    // Codes of their own only where the row's code cannot tell two profiles
+    // of one extension apart.
+    QTest::newRow("havi") << "havi" << "avi" << 102 << true;
+    QTest::newRow("flv") << "flv" << "flv" << 9 << true;
     QTest::newRow("hlv") << "hlv" << "flv" << 10 << true;
-    QTest::newRow("vcd") << "vcd" << "mpg" << 10 << true;
-    QTest::newRow("dvd") << "dvd" << "mpg" << 10 << true;
+    QTest::newRow("mpg") << "mpg" << "mpg" << 10 << true;
+    QTest::newRow("vcd") << "vcd" << "mpg" << 120 << true;
+    QTest::newRow("dvd") << "dvd" << "mpg" << 121 << true;
     QTest::newRow("3gp") << "3gp" << "3gp" << 0 << true;
     QTest::newRow("webm") << "WebM" << "webm" << 0 << true;
     QTest::newRow("mka") << "mka" << "mka" << 10 << true;
@@ -134,7 +139,12 @@ void TestLibraryRow::keys()
     QCOMPARE(t.extension, extension);
     QCOMPARE(t.code, code);
     QCOMPARE(t.known, known);
-    QCOMPARE(conversionKeys().size(), 38);
+    // Exactly the keys the Downloaded row knows, no more.
+    QStringList all = conversionKeys();
+    all.sort();
+    QCOMPARE(all, (QStringList{"3g2", "3gp", "aac", "ac3", "aiff", "asf", "avi", "dvd", "f4v", "flac", "flv",
+                               "havi", "hlv", "m4a", "m4b", "m4r", "m4v", "mka", "mkv", "mov", "mp3", "mp4",
+                               "mpg", "ogg", "swf", "ts", "vcd", "vob", "wav", "webm", "wma", "wmv"}));
 }
 
 void TestLibraryRow::outputNames_data()

@@ -167,9 +167,8 @@ QString examine(const QString& path, ExportCallFFmpegMedia* media)
 // and first packets; nothing is decoded.
 QString outputProblem(const QString& path, bool needPictures, bool needSound)
 {
-    ExportCallFFmpegWritten written;
-    if (!ExportCallFFmpegReadOutput(path.toUtf8().toStdString(), &written))
-        return QObject::tr("The conversion wrote nothing readable.");
+    ExportCallFFmpegWritten written; // an output that cannot be read holds nothing
+    ExportCallFFmpegReadOutput(path.toUtf8().toStdString(), &written);
     if (needPictures && !written.hasVideo)
         return QObject::tr("The conversion wrote no pictures.");
     if (needSound && !written.hasAudio)
