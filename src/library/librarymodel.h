@@ -35,8 +35,8 @@ struct LibraryRecord {
     // Sets path and name together.
     void setPath(const QString& filePath);
 
-    // The file's conversion (Downloaded records only), made at its first use
-    // and owned here: its state is the one conversion state of the record,
+    // The file's conversion (Downloaded records only), made when first asked
+    // for and owned here: its state is the one conversion state of the record,
     // and the row that shows the record follows it. A conversion still
     // running when the record goes is stopped, and its output removed.
     ConversionJob* conversion()
@@ -45,7 +45,6 @@ struct LibraryRecord {
             m_conversion.reset(new ConversionJob);
         return m_conversion.get();
     }
-    bool hasConversion() const { return m_conversion != nullptr; }
     // The conversion's state (Idle before any).
     ConversionJob::State convertState() const { return m_conversion ? m_conversion->state() : ConversionJob::Idle; }
     bool isConverting() const

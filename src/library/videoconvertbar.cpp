@@ -110,8 +110,8 @@ void VideoConvertBar::setVideoPath(QString path)
 
 void VideoConvertBar::pathChanged()
 {
-    // A record that converts already (shown again by a new row) brings its job.
-    followJob(m_record->hasConversion() ? m_record->conversion() : nullptr);
+    // The record's conversion, also one that another row started.
+    followJob(m_record->conversion());
     layoutChildren();
 }
 
@@ -247,7 +247,7 @@ void VideoConvertBar::followJob(ConversionJob* job)
 void VideoConvertBar::StartToConvertVideo(QString key)
 {
     if (m_record->isConverting())
-        return; // this row converts already
+        return; // this file converts already
     followJob(m_record->conversion());
     const QString folder = Preferences::Instance()->GetUserPreferences(KEY_CONVERTER_PATH).toString();
     if (!m_job->start(m_record->path, key, folder))
@@ -259,7 +259,7 @@ void VideoConvertBar::StartToConvertVideo(QString key)
 
 void VideoConvertBar::UpdataTime()
 {
-    if (m_record->isConverting())
+    if (m_job && m_record->isConverting())
         ui->m_progressBar->setValue(m_job->progress());
 }
 
@@ -291,7 +291,7 @@ void VideoConvertBar::applyState()
     const bool running = s == ConversionJob::Converting || s == ConversionJob::Paused;
     ui->m_infoWidget->setVisible(!running);
     ui->m_progressBar->setVisible(running);
-    ui->m_progressBar->setValue(running ? m_job->progress() : s == ConversionJob::Done ? 100 : 0);
+    ui->m_progressBar->setValue(running && m_job ? m_job->progress() : s == ConversionJob::Done ? 100 : 0);
     ui->m_btnConvert->setVisible(!running);
     ui->m_btnStop->setVisible(running);
     ui->m_btnPause->setVisible(s == ConversionJob::Converting);

@@ -65,7 +65,7 @@ public:
     Ui::VideoConvertBar* form() const { return ui; }
     // The thread of the current or last conversion (the job holds it).
     MediaConverterThread* converterThread() const { return m_job ? m_job->thread() : nullptr; }
-    // The conversion this row shows (the record's, made at its first start).
+    // The conversion this row shows (the record's).
     ConversionJob* conversionJob() const { return m_job; }
 
     // The output path for a conversion of source into the folder with the
@@ -104,7 +104,7 @@ private:
     void followJob(ConversionJob* job);
 
     Ui::VideoConvertBar* ui;
-    // The record's job this row follows (not owned); null before the first start.
+    // The record's job this row follows (not owned).
     ConversionJob* m_job = nullptr;
 };
 
