@@ -352,6 +352,7 @@ void TestLibraryRow::theConversionIsTheRecords()
     c->setRecord(record);
     QVERIFY(c->form()->m_btnPaly->isVisibleTo(c.get()));
     QVERIFY(c->form()->m_progressBar->isVisibleTo(c.get()));
+    QCOMPARE(c->form()->m_labelFormatTo->text(), QStringLiteral("mkv --> mkv"));
 
     c->OnContinueConvert();
     QCOMPARE(b->convertState(), ConversionJob::Converting);

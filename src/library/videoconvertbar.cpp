@@ -250,11 +250,7 @@ void VideoConvertBar::StartToConvertVideo(QString key)
         return; // this file converts already
     followJob(m_record->conversion());
     const QString folder = Preferences::Instance()->GetUserPreferences(KEY_CONVERTER_PATH).toString();
-    if (!m_job->start(m_record->path, key, folder))
-        return; // failed() has been shown
-    const QString& path = m_record->path;
-    ui->m_labelFormatTo->setText(QStringLiteral("%1 --> %2").arg(path.mid(path.lastIndexOf(QLatin1Char('.')) + 1),
-                                                                 m_job->extension()));
+    m_job->start(m_record->path, key, folder); // a refusal comes back through failed()
 }
 
 void VideoConvertBar::UpdataTime()
@@ -301,6 +297,9 @@ void VideoConvertBar::applyState()
     // The arrow text while converting; the reason while idle after a failure.
     const QString failure = failureText();
     if (running) {
+        const QString& path = m_record->path;
+        ui->m_labelFormatTo->setText(QStringLiteral("%1 --> %2").arg(path.mid(path.lastIndexOf(QLatin1Char('.')) + 1),
+                                                                     m_job ? m_job->extension() : QString()));
         ui->m_labelFormatTo->setToolTip(QString());
         ui->m_labelFormatTo->show();
     } else if (!failure.isEmpty()) {
