@@ -1,6 +1,6 @@
 // One conversion as the Downloaded page runs it (ConversionJob: the key's
-// profile, the engine's probe, MediaConverterThread running the bundle's
-// ffconver, the output checked and renamed), timed from the start to its end
+// profile, the one open of the source, MediaConverterThread running the
+// bundle's ffconver, the output checked from its headers and renamed), timed from the start to its end
 // signal; or the argument list that conversion hands the program, so that
 // bench/run-conversion can run the program by hand with exactly those.
 //   reelkit_bench_conversion convert <resources folder> <source> <key> <output folder>
@@ -10,7 +10,6 @@
 #include "conversionjob.h"
 #include "conversionprofiles.h"
 #include "ffmpeg_cmd_ext.h"
-#include "MediaCore.h"
 #include "qovanutil.h"
 
 #include <QCoreApplication>
@@ -55,17 +54,9 @@ int arguments(const QString& source, const QString& key, const QString& output)
     const ConversionProfile* profile = ConversionProfiles::find(key);
     if (!profile)
         return 1;
-    // The same examination the conversion thread makes.
-    std::string demuxer;
-    const int h = Info_Create(0);
-    if (h && Info_Open(h, source.toUtf8().constData()) && Info_GetFormatName(h))
-        demuxer = Info_GetFormatName(h);
-    if (h) {
-        Info_Close(h);
-        Info_Release(h);
-    }
+    // The one open of the source the conversion thread makes.
     ExportCallFFmpegMedia media;
-    if (demuxer.empty() || !ExportCallFFmpegProbe(source.toStdString(), demuxer, &media))
+    if (!ExportCallFFmpegProbe(source.toStdString(), std::string(), &media))
         return 1;
     const ConversionPlan plan = ConversionProfiles::plan(*profile, media);
     if (plan.refused)

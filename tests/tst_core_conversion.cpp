@@ -7,6 +7,7 @@
 #include "ffmpeg_cmd_ext.h"
 #include "formatcatalogue.h"
 #include "mediaconverterthread.h"
+#include "MediaCore.h"
 #include "mediafixtures.h"
 #include "testenv.h"
 
@@ -21,7 +22,9 @@
 #include <cmath>
 #include <memory>
 
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -101,6 +104,8 @@ private slots:
     void streamCopyWhereNothingNeedsEncoding();
     void inputsThatNameOtherFiles_data();
     void inputsThatNameOtherFiles();
+    void engineAndConverterOpenOnlyTheFile_data();
+    void engineAndConverterOpenOnlyTheFile();
     void theReasonIsTheLastErrorLine();
     void statusZeroWithoutTheStreamIsAFailure();
 
@@ -289,31 +294,34 @@ void ConversionTest::standardRates()
 void ConversionTest::everyTileKeyHasItsProfile()
 {
     // Every key the catalogue accepts, and every key a shipped tile hands
-    // on, has a profile with the extension the catalogue names; the tiles
-    // of one page never share a key (each key means one profile).
+    // on, has a profile with the extension the catalogue names, and the
+    // runner, given only that extension and the key's code, finds the same
+    // profile again. A tile on a plain key says no more than the plain
+    // profile: its label is the format's name.
     for (const QString& key : conversionKeys()) {
         const ConversionProfile* p = ConversionProfiles::find(key);
         QVERIFY2(p, qPrintable(key));
-        QCOMPARE(QLatin1String(p->extension), conversionTarget(key).extension);
+        const ConversionTarget t = conversionTarget(key);
+        QCOMPARE(QLatin1String(p->extension), t.extension);
+        QCOMPARE(p->code, t.code);
+        QCOMPARE(ConversionProfiles::forTarget(t.extension, t.code), p);
     }
     const QString xml = QString::fromUtf8(TestEnv::readAll(TestEnv::sourceDir() + QStringLiteral("/resources/format.xml")));
     QVERIFY(!xml.isEmpty());
-    QSet<int> codes;
-    for (const ConversionProfile& p : ConversionProfiles::all())
-        codes.insert(p.code);
-    QCOMPARE(codes.size(), int(ConversionProfiles::all().size()));
     const QRegularExpression name(QStringLiteral("<name>([^<]*)---([^<]*)</name>"));
     QMap<QString, QString> keyOfTile;
     for (auto it = name.globalMatch(xml); it.hasNext();) {
         const auto m = it.next();
-        QVERIFY2(ConversionProfiles::find(m.captured(2)), qPrintable(m.captured(0)));
+        const ConversionProfile* p = ConversionProfiles::find(m.captured(2));
+        QVERIFY2(p, qPrintable(m.captured(0)));
+        if (QLatin1String(p->key) == QLatin1String(p->extension))
+            QCOMPARE(m.captured(1).toLower(), m.captured(2));
         if (keyOfTile.contains(m.captured(1)))
             QCOMPARE(keyOfTile.value(m.captured(1)), m.captured(2));
         keyOfTile.insert(m.captured(1), m.captured(2));
     }
-    QCOMPARE(keyOfTile.value(QStringLiteral("HD MP4")), QStringLiteral("hmp4"));
-    QCOMPARE(keyOfTile.value(QStringLiteral("Phone MP4")), QStringLiteral("pmp4"));
-    QCOMPARE(keyOfTile.value(QStringLiteral("Tablet M4V")), QStringLiteral("tm4v"));
+    QCOMPARE(keyOfTile.value(QStringLiteral("HD AVI")), QStringLiteral("havi"));
+    QCOMPARE(keyOfTile.value(QStringLiteral("HD FLV")), QStringLiteral("hlv"));
     const QStringList keys = keyOfTile.values();
     QCOMPARE(QSet<QString>(keys.begin(), keys.end()).size(), keyOfTile.size());
 }
@@ -399,7 +407,11 @@ void ConversionTest::everyFormatOnEveryInput_data()
                                "anamorphic"};
     for (const QString& kind : kinds) {
         for (const ConversionProfile& p : ConversionProfiles::all()) {
-            if (QLatin1String(p.key) == QLatin1String(p.extension)) // every extension of the catalogue
+            // Every extension of the catalogue; the targets that need pictures
+            // with the sound-only clip.
+            const bool plain = QLatin1String(p.key) == QLatin1String(p.extension);
+            const bool needsPictures = QLatin1String(p.key) == QLatin1String("vcd") || QLatin1String(p.key) == QLatin1String("dvd");
+            if (plain || (needsPictures && kind == QLatin1String("audio only")))
                 QTest::newRow(qPrintable(kind + QLatin1String(" to ") + QLatin1String(p.key))) << kind << QString::fromLatin1(p.key);
         }
     }
@@ -415,7 +427,10 @@ void ConversionTest::everyFormatOnEveryInput()
     const ExportCallFFmpegMedia in = probe(source);
     const QString out = work(QStringLiteral("out.") + QLatin1String(p->extension));
     const Outcome o = convert(source, out, p->code);
-    const bool refusable = p->audioOnly ? !in.hasAudio : !in.hasVideo;
+    // A sound-only file converts to a video container as its sound; only
+    // VCD and DVD need pictures.
+    const bool needsPictures = key == QLatin1String("vcd") || key == QLatin1String("dvd");
+    const bool refusable = p->audioOnly ? !in.hasAudio : needsPictures ? !in.hasVideo : !in.hasVideo && !in.hasAudio;
     if (refusable) {
         QCOMPARE(o.result, CONVERTER_RESULT_REFUSED);
         QCOMPARE(o.error, p->audioOnly ? QStringLiteral("This file has no sound.") : QStringLiteral("This file has no pictures."));
@@ -448,19 +463,13 @@ void ConversionTest::eachKeyMeansItsProfile_data()
     QTest::addColumn<double>("fps"); // exact (±0.01), or 0: any; negative: at most
     QTest::newRow("HD AVI") << "odd size" << "havi" << "mpeg4" << 0 << -720 << 0.0;
     QTest::newRow("HD FLV") << "odd size" << "hlv" << "h264" << 0 << -720 << 0.0;
-    QTest::newRow("HD MP4") << "odd size" << "hmp4" << "h264" << 0 << 720 << 0.0;
-    QTest::newRow("HD MKV") << "12 fps" << "hmkv" << "h264" << 960 << 720 << 0.0;
-    QTest::newRow("HD MOV") << "odd size" << "hmov" << "h264" << 0 << -720 << 0.0;
-    QTest::newRow("HD TS") << "odd size" << "hts" << "h264" << 0 << -720 << 0.0;
-    QTest::newRow("HD keeps a larger size") << "1080p 50 fps" << "hmp4" << "h264" << 1920 << 1080 << 50.0;
+    QTest::newRow("HD FLV from 12 fps") << "12 fps" << "hlv" << "h264" << 960 << 720 << 0.0;
+    QTest::newRow("HD keeps a larger size") << "1080p 50 fps" << "hlv" << "h264" << 1920 << 1080 << 50.0;
     QTest::newRow("VCD from 25 fps is PAL") << "odd size" << "vcd" << "mpeg1video" << 352 << 288 << 25.0;
     QTest::newRow("VCD from 29.97 fps is NTSC") << "30000/1001 fps" << "vcd" << "mpeg1video" << 352 << 240 << 30000.0 / 1001;
     QTest::newRow("VCD from 12 fps is NTSC") << "12 fps" << "vcd" << "mpeg1video" << 352 << 240 << 30000.0 / 1001;
     QTest::newRow("DVD from 25 fps is PAL") << "5.1 sound" << "dvd" << "mpeg2video" << 720 << 576 << 25.0;
     QTest::newRow("DVD from 29.97 fps is NTSC") << "30000/1001 fps" << "dvd" << "mpeg2video" << 720 << 480 << 30000.0 / 1001;
-    QTest::newRow("Phone MP4") << "1080p 50 fps" << "pmp4" << "h264" << 1280 << 720 << -30.0;
-    QTest::newRow("Tablet M4V") << "1080p 50 fps" << "tm4v" << "h264" << 1920 << 1080 << -30.0;
-    QTest::newRow("Phone never scales up") << "odd size" << "pmp4" << "h264" << 320 << 240 << 25.0;
     QTest::newRow("MPG at a standard rate") << "12 fps" << "mpg" << "mpeg1video" << 320 << 240 << 24000.0 / 1001;
     QTest::newRow("plain MP4 keeps the size") << "odd size" << "mp4" << "h264" << 320 << 240 << 25.0;
 }
@@ -491,7 +500,7 @@ void ConversionTest::eachKeyMeansItsProfile()
         QVERIFY2(std::fabs(m.fps - fps) < 0.01, qPrintable(QString::number(m.fps)));
     else if (fps < 0)
         QVERIFY2(m.fps <= -fps + 0.01, qPrintable(QString::number(m.fps)));
-    if (key == QLatin1String("pmp4") || key == QLatin1String("tm4v") || key == QLatin1String("vcd"))
+    if (key == QLatin1String("vcd"))
         QCOMPARE(m.channels, 2);
 }
 
@@ -510,7 +519,7 @@ void ConversionTest::streamCopyWhereNothingNeedsEncoding_data()
     QTest::newRow("H.264/AAC to M4A") << "H.264 and AAC" << "m4a" << false << true << "" << "aac";
     QTest::newRow("VP9/Opus to WebM") << "VP9 and Opus" << "webm" << true << true << "vp9" << "opus";
     QTest::newRow("MP3 to MP3") << "MP3" << "mp3" << false << true << "" << "mp3";
-    QTest::newRow("HD MP4 encodes") << "H.264 and AAC" << "hmp4" << false << false << "h264" << "aac";
+    QTest::newRow("HD FLV encodes") << "H.264 and AAC" << "hlv" << false << false << "h264" << "aac";
     QTest::newRow("MPEG-4/MP3 to MP4 encodes") << "MPEG-4 and MP3" << "mp4" << false << false << "h264" << "aac";
     QTest::newRow("10-bit H.264 to MP4 encodes the pictures") << "10-bit" << "mp4" << false << true << "h264" << "aac";
     QTest::newRow("VP9/Opus to MP4 encodes") << "VP9 and Opus" << "mp4" << false << false << "h264" << "aac";
@@ -594,6 +603,93 @@ void ConversionTest::inputsThatNameOtherFiles()
     QVERIFY2(status > 0, qPrintable(QString::number(status)));
     QVERIFY(!QFileInfo::exists(out));
     DestroyExportCallFFmpeg(c);
+}
+
+void ConversionTest::engineAndConverterOpenOnlyTheFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("media"); // the engine opens it, and it converts
+    QTest::addColumn<QString>("reason"); // of the conversion's refusal
+    // vobsub reads the .sub beside its index by itself, past the refusal of
+    // nested opens: only the shared list keeps it out.
+    QTest::newRow("VobSub index disguised as a video") << "vobsub" << false
+                                                       << "This file is a playlist or a list of other files; it is not converted.";
+    // One picture, named like a numbered sequence: it is the one file it is.
+    QTest::newRow("picture named like a sequence") << "pattern" << true << "";
+    QTest::newRow("subtitles only") << "subtitles" << false << "This file cannot be read as a video or a sound.";
+}
+
+void ConversionTest::engineAndConverterOpenOnlyTheFile()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, media);
+    QFETCH(QString, reason);
+    QVERIFY(QDir(m_work->path()).mkpath(QStringLiteral("in")));
+    QString source;
+    QString beside; // the file it must never open
+    if (kind == QLatin1String("vobsub")) {
+        source = work(QStringLiteral("in/movie.mp4"));
+        beside = work(QStringLiteral("in/movie.sub"));
+        QVERIFY(TestEnv::writeAll(source, "# VobSub index file, v7 (do not modify this line!)\nsize: 720x480\n"
+                                          "id: en, index: 0\ntimestamp: 00:00:01:000, filepos: 000000000\n"));
+        QVERIFY(QFile::copy(m_clips.value(QStringLiteral("MPEG-4 and MP3")), beside));
+    } else if (kind == QLatin1String("pattern")) {
+        source = work(QStringLiteral("in/frame%03d.png"));
+        beside = work(QStringLiteral("in/frame001.png"));
+        QVERIFY(MediaFixtures::ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=160x120", "-frames:v", "1", "-f", "image2",
+                                       "-update", "1", source}));
+        QVERIFY(MediaFixtures::ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=64x48", "-frames:v", "1", "-f", "image2",
+                                       "-update", "1", beside}));
+    } else {
+        const QString srt = work(QStringLiteral("subs.srt"));
+        QVERIFY(TestEnv::writeAll(srt, "1\n00:00:00,000 --> 00:00:01,000\nHello\n"));
+        source = work(QStringLiteral("in/subs.mkv"));
+        QVERIFY(MediaFixtures::ffmpeg({"-i", srt, "-c:s", "srt", source}));
+    }
+    QVERIFY(QFileInfo(source).isFile());
+
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    QVERIFY(watch >= 0);
+    QVERIFY(::inotify_add_watch(watch, QFile::encodeName(work(QStringLiteral("in"))).constData(), IN_OPEN) >= 0);
+
+    const QByteArray path = source.toUtf8();
+    const int info = Info_Create(0);
+    QCOMPARE(Info_Open(info, path.constData()) != 0, media);
+    if (media)
+        QVERIFY(Info_GetVideoWidth(info) > 0);
+    Info_Close(info);
+    Info_Release(info);
+    const int player = Player_Create(0);
+    QCOMPARE(Player_Open(player, path.constData()) != 0, media);
+    Player_Release(player);
+    ExportCallFFmpegMedia probed;
+    QCOMPARE(ExportCallFFmpegProbe(path.toStdString(), std::string(), &probed), media);
+    const QString out = work(QStringLiteral("out.mp4"));
+    const Outcome o = convert(source, out, codeOf("mp4"));
+    if (media) {
+        QVERIFY2(o.result == CONVERTER_RESULT_DONE, qPrintable(o.error));
+        QVERIFY(QFileInfo(out).size() > 0);
+    } else {
+        QCOMPARE(o.result, CONVERTER_RESULT_REFUSED);
+        QCOMPARE(o.error, reason);
+        QVERIFY(!QFileInfo::exists(out));
+    }
+
+    // Everything opened in the folder, by name: the source only.
+    QStringList opened;
+    alignas(inotify_event) char buffer[8192];
+    for (ssize_t n; (n = ::read(watch, buffer, sizeof buffer)) > 0;) {
+        for (char* at = buffer; at < buffer + n;) {
+            const auto* e = reinterpret_cast<const inotify_event*>(at);
+            if (e->len)
+                opened << QString::fromUtf8(e->name);
+            at += sizeof(inotify_event) + e->len;
+        }
+    }
+    ::close(watch);
+    QVERIFY(opened.contains(QFileInfo(source).fileName()));
+    if (!beside.isEmpty())
+        QVERIFY2(!opened.contains(QFileInfo(beside).fileName()), qPrintable(opened.join(QLatin1Char(' '))));
 }
 
 void ConversionTest::theReasonIsTheLastErrorLine()

@@ -6,6 +6,7 @@
 #include "apppaths.h"
 #include "formatcatalogue.h"
 #include "librarymodel.h"
+#include "mediafixtures.h"
 #include "mediaprobe.h"
 #include "testenv.h"
 
@@ -240,30 +241,43 @@ void CoreLibraryTest::rename_data()
 {
     QTest::addColumn<QString>("newName");
     QTest::addColumn<bool>("taken");
-    QTest::addColumn<int>("convertState");
+    QTest::addColumn<ConversionJob::State>("convertState");
     QTest::addColumn<bool>("renamed");
-    QTest::newRow("free name") << "holiday.mp4" << false << 0 << true;
-    QTest::newRow("after a finished conversion") << "holiday.mp4" << false << 3 << true;
-    QTest::newRow("name taken") << "holiday.mp4" << true << 0 << false;
-    QTest::newRow("empty") << "" << false << 0 << false;
-    QTest::newRow("with a separator") << "../holiday.mp4" << false << 0 << false;
-    QTest::newRow("parent folder") << ".." << false << 0 << false;
-    QTest::newRow("same name") << "clip.mp4" << false << 0 << false;
-    QTest::newRow("under a running conversion") << "holiday.mp4" << false << 1 << false;
-    QTest::newRow("under a paused conversion") << "holiday.mp4" << false << 2 << false;
+    QTest::newRow("free name") << "holiday.mp4" << false << ConversionJob::Idle << true;
+    QTest::newRow("after a finished conversion") << "holiday.mp4" << false << ConversionJob::Done << true;
+    QTest::newRow("name taken") << "holiday.mp4" << true << ConversionJob::Idle << false;
+    QTest::newRow("empty") << "" << false << ConversionJob::Idle << false;
+    QTest::newRow("with a separator") << "../holiday.mp4" << false << ConversionJob::Idle << false;
+    QTest::newRow("parent folder") << ".." << false << ConversionJob::Idle << false;
+    QTest::newRow("same name") << "clip.mp4" << false << ConversionJob::Idle << false;
+    QTest::newRow("under a running conversion") << "holiday.mp4" << false << ConversionJob::Converting << false;
+    QTest::newRow("under a paused conversion") << "holiday.mp4" << false << ConversionJob::Paused << false;
 }
 
 void CoreLibraryTest::rename()
 {
     QFETCH(QString, newName);
     QFETCH(bool, taken);
-    QFETCH(int, convertState);
+    QFETCH(ConversionJob::State, convertState);
     QFETCH(bool, renamed);
+    if (convertState == ConversionJob::Done)
+        QVERIFY(MediaFixtures::makeVideo(media(QStringLiteral("clip.mp4"))));
     auto model = listed(LibraryModel::Downloaded, {"clip.mp4"});
     if (taken)
         QVERIFY(TestEnv::writeAll(media(newName), "another file"));
     LibraryRecordPtr record = model->at(0);
-    record->convertState = convertState;
+    // The record's own conversion brought to the state (a start shows as
+    // converting at once, before its thread has looked at the file).
+    if (convertState != ConversionJob::Idle) {
+        ConversionJob* job = record->conversion();
+        QSignalSpy done(job, &ConversionJob::converted);
+        QVERIFY(job->start(record->path, QStringLiteral("mp4"), m_dir->filePath(QStringLiteral("converted"))));
+        if (convertState == ConversionJob::Paused)
+            job->pause();
+        if (convertState == ConversionJob::Done)
+            QVERIFY(done.wait(30000));
+    }
+    QCOMPARE(record->convertState(), convertState);
     QSignalSpy spy(model.get(), &LibraryModel::recordRenamed);
     QCOMPARE(model->rename(record, newName), renamed);
     if (renamed) {

@@ -6,8 +6,10 @@
 #include "formatcatalogue.h"
 #include "formatitem.h"
 #include "formatwidget.h"
+#include "listfilestore.h"
 #include "qimagebutton.h"
 #include "qovanutil.h"
+#include "shellstartup.h"
 
 #include <QDir>
 #include <QDomDocument>
@@ -259,6 +261,11 @@ void TestLibraryCatalogue::damagedUserCopyIsSetAsideAndTheShippedOneUsed()
     useCatalogue(QStringLiteral("<F><Video>%1</Video><Favorite/></F>").arg(entry("/image/format/a.png", "A---avi", "true")));
     const QByteArray damaged("<F><Video><icon>/image/format/a.png</icon><name>A---a");
     QVERIFY(TestEnv::writeAll(FormatCatalogue::userPath(), damaged));
+    QStringList told;
+    ListFileStore::resetReadProblemReportsForTesting();
+    ListFileStore::setReadProblemHandler([&told](const QString& path, const QString& setAside) {
+        told << ShellStartup::readProblemMessage(path, setAside);
+    });
     QDomDocument doc;
     QString source;
     QVERIFY(FormatCatalogue::loadDocument(&doc, &source));
@@ -266,6 +273,15 @@ void TestLibraryCatalogue::damagedUserCopyIsSetAsideAndTheShippedOneUsed()
     QCOMPARE(FormatCatalogue::readPage(doc, QStringLiteral("Video")).size(), 1);
     QVERIFY(!QFile::exists(FormatCatalogue::userPath()));
     QCOMPARE(TestEnv::readAll(FormatCatalogue::userPath() + QStringLiteral(".bad")), damaged);
+    // The user is told what happened: the copy went aside and the shipped
+    // formats are in use (the chooser is not empty).
+    QTRY_COMPARE(told.size(), 1);
+    ListFileStore::setReadProblemHandler(nullptr);
+    ListFileStore::resetReadProblemReportsForTesting();
+    QVERIFY2(told.first().contains(QStringLiteral("The formats delivered with the program are used instead.")),
+             qPrintable(told.first()));
+    QVERIFY(told.first().contains(QDir::toNativeSeparators(FormatCatalogue::userPath() + QStringLiteral(".bad"))));
+    QVERIFY(!told.first().contains(QStringLiteral("starts empty")));
 }
 
 void TestLibraryCatalogue::iconPathsStayInsideTheResources_data()

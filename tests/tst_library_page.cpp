@@ -439,9 +439,9 @@ void TestLibraryPage::chooserHandsTheKeyToItsRow()
     QVERIFY(mkv);
     QTest::mouseClick(mkv, Qt::LeftButton);
     chooser->OnBtnOK();
-    QCOMPARE(row->convertState(), 1);
+    QCOMPARE(row->convertState(), ConversionJob::Converting);
     QCOMPARE(QFileInfo(row->outputPath()).suffix(), QStringLiteral("mkv"));
-    QCOMPARE(m_page->rows().at(0)->convertState(), 0);
+    QCOMPARE(m_page->rows().at(0)->convertState(), ConversionJob::Idle);
     row->OnCancelConvert();
 }
 

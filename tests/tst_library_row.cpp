@@ -72,6 +72,7 @@ private slots:
     void failingConversionEndsIdle();
     void cancelRemovesTheOutput();
     void deletingAConvertingRowStopsIt();
+    void theConversionIsTheRecords();
     void convertButtonsFollowTheConverter();
     void rename_data();
     void rename();
@@ -113,10 +114,15 @@ void TestLibraryRow::keys_data()
     QTest::addColumn<bool>("known");
     QTest::newRow("mp4") << "mp4" << "mp4" << 25 << true;
     QTest::newRow("MP4 in capitals") << "MP4" << "mp4" << 25 << true;
-    QTest::newRow("havi") << "havi" << "avi" << 9 << true;
+    QTest::newRow("avi") << "avi" << "avi" << 9 << true;
+    // Codes of their own only where the row's code cannot tell two profiles
+    // of one extension apart.
+    QTest::newRow("havi") << "havi" << "avi" << 102 << true;
+    QTest::newRow("flv") << "flv" << "flv" << 9 << true;
     QTest::newRow("hlv") << "hlv" << "flv" << 10 << true;
-    QTest::newRow("vcd") << "vcd" << "mpg" << 10 << true;
-    QTest::newRow("dvd") << "dvd" << "mpg" << 10 << true;
+    QTest::newRow("mpg") << "mpg" << "mpg" << 10 << true;
+    QTest::newRow("vcd") << "vcd" << "mpg" << 120 << true;
+    QTest::newRow("dvd") << "dvd" << "mpg" << 121 << true;
     QTest::newRow("3gp") << "3gp" << "3gp" << 0 << true;
     QTest::newRow("webm") << "WebM" << "webm" << 0 << true;
     QTest::newRow("mka") << "mka" << "mka" << 10 << true;
@@ -134,7 +140,12 @@ void TestLibraryRow::keys()
     QCOMPARE(t.extension, extension);
     QCOMPARE(t.code, code);
     QCOMPARE(t.known, known);
-    QCOMPARE(conversionKeys().size(), 38);
+    // Exactly the keys the Downloaded row knows, no more.
+    QStringList all = conversionKeys();
+    all.sort();
+    QCOMPARE(all, (QStringList{"3g2", "3gp", "aac", "ac3", "aiff", "asf", "avi", "dvd", "f4v", "flac", "flv",
+                               "havi", "hlv", "m4a", "m4b", "m4r", "m4v", "mka", "mkv", "mov", "mp3", "mp4",
+                               "mpg", "ogg", "swf", "ts", "vcd", "vob", "wav", "webm", "wma", "wmv"}));
 }
 
 void TestLibraryRow::outputNames_data()
@@ -211,7 +222,7 @@ void TestLibraryRow::statesWithExactlyOneHandOver()
     QTRY_VERIFY_WITH_TIMEOUT(row->probed(), 10000);
     QSignalSpy handed(row.get(), &VideoConvertBar::emitConvertedVideo);
     row->StartToConvertVideo(QStringLiteral("MP4"));
-    QCOMPARE(row->convertState(), 1);
+    QCOMPARE(row->convertState(), ConversionJob::Converting);
     QVERIFY(QDir(m_out).exists()); // the missing folder was made
     QCOMPARE(row->outputPath(), m_out + QStringLiteral("/long_Lumenforge.mp4"));
     QCOMPARE(row->form()->m_labelFormatTo->text(), QStringLiteral("mkv --> mp4"));
@@ -221,7 +232,7 @@ void TestLibraryRow::statesWithExactlyOneHandOver()
 
     QTRY_VERIFY_WITH_TIMEOUT(row->conversionJob()->progress() > 0, 20000);
     row->OnPauseConvert();
-    QCOMPARE(row->convertState(), 2);
+    QCOMPARE(row->convertState(), ConversionJob::Paused);
     QCOMPARE(ConverterThreadState::GetInstance()->GetThreadState(), CONVERTER_STATE_PAUSED);
     QVERIFY(row->form()->m_btnPaly->isVisibleTo(row.get()));
     QVERIFY(!row->form()->m_btnPause->isVisibleTo(row.get()));
@@ -230,8 +241,8 @@ void TestLibraryRow::statesWithExactlyOneHandOver()
     QCOMPARE(row->form()->m_progressBar->getValue(), frozen);
 
     row->OnContinueConvert();
-    QCOMPARE(row->convertState(), 1);
-    QTRY_COMPARE_WITH_TIMEOUT(row->convertState(), 3, 60000);
+    QCOMPARE(row->convertState(), ConversionJob::Converting);
+    QTRY_COMPARE_WITH_TIMEOUT(row->convertState(), ConversionJob::Done, 60000);
     QCOMPARE(handed.size(), 1);
     QCOMPARE(handed.at(0).at(0).toString(), row->outputPath());
     QVERIFY(QFileInfo(row->outputPath()).size() > 0);
@@ -271,10 +282,10 @@ void TestLibraryRow::failingConversionEndsIdle()
     auto row = makeRow(path);
     QSignalSpy handed(row.get(), &VideoConvertBar::emitConvertedVideo);
     row->StartToConvertVideo(key);
-    QTRY_COMPARE_WITH_TIMEOUT(row->convertState(), 0, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(row->convertState(), ConversionJob::Idle, 20000);
     QVERIFY(waitIdle());
     QTest::qWait(700); // one more poll
-    QCOMPARE(row->convertState(), 0);
+    QCOMPARE(row->convertState(), ConversionJob::Idle);
     QCOMPARE(handed.size(), 0);
     QVERIFY(!row->failureText().isEmpty());
     QVERIFY(row->form()->m_labelFormatTo->isVisibleTo(row.get()));
@@ -292,7 +303,7 @@ void TestLibraryRow::cancelRemovesTheOutput()
     QTRY_VERIFY_WITH_TIMEOUT(row->conversionJob()->progress() > 0, 20000);
     row->OnPauseConvert();
     row->OnCancelConvert();
-    QCOMPARE(row->convertState(), 0);
+    QCOMPARE(row->convertState(), ConversionJob::Idle);
     QCOMPARE(ConverterThreadState::GetInstance()->GetThreadState(), CONVERTER_STATE_IDLE);
     QVERIFY(!row->converterThread());
     QCOMPARE(outputs(m_out), QStringList());
@@ -311,6 +322,48 @@ void TestLibraryRow::deletingAConvertingRowStopsIt()
     QCOMPARE(outputs(m_out), QStringList());
 }
 
+void TestLibraryRow::theConversionIsTheRecords()
+{
+    // Two rows over one record show its one conversion: what either does,
+    // both show; a row that goes takes nothing with it; the record that goes
+    // stops it.
+    auto a = makeRow(m_long);
+    LibraryRecordPtr record = a->record();
+    auto b = std::make_unique<VideoConvertBar>();
+    b->resize(756, 98);
+    b->setRecord(record);
+    a->StartToConvertVideo(QStringLiteral("mkv"));
+    QCOMPARE(b->convertState(), ConversionJob::Converting);
+    QVERIFY(b->form()->m_btnStop->isVisibleTo(b.get()));
+    QCOMPARE(b->conversionJob(), record->conversion());
+    QTRY_VERIFY_WITH_TIMEOUT(record->conversion()->progress() > 0, 20000);
+    QTRY_COMPARE(b->form()->m_progressBar->getValue(), float(record->conversion()->progress()));
+
+    b->OnPauseConvert();
+    QCOMPARE(a->convertState(), ConversionJob::Paused);
+    QVERIFY(a->form()->m_btnPaly->isVisibleTo(a.get()));
+    QVERIFY(!a->form()->m_btnEdit->isEnabled());
+
+    a.reset(); // the record lives on in b
+    QCOMPARE(record->convertState(), ConversionJob::Paused);
+    QCOMPARE(ConverterThreadState::GetInstance()->GetThreadState(), CONVERTER_STATE_PAUSED);
+    // A row made now shows the conversion as it stands.
+    auto c = std::make_unique<VideoConvertBar>();
+    c->setRecord(record);
+    QVERIFY(c->form()->m_btnPaly->isVisibleTo(c.get()));
+    QVERIFY(c->form()->m_progressBar->isVisibleTo(c.get()));
+    QCOMPARE(c->form()->m_labelFormatTo->text(), QStringLiteral("mkv --> mkv"));
+
+    c->OnContinueConvert();
+    QCOMPARE(b->convertState(), ConversionJob::Converting);
+    b.reset();
+    c.reset();
+    QCOMPARE(record->convertState(), ConversionJob::Converting);
+    record.reset(); // the last holder: the conversion stops and leaves nothing
+    QCOMPARE(ConverterThreadState::GetInstance()->GetThreadState(), CONVERTER_STATE_IDLE);
+    QCOMPARE(outputs(m_out), QStringList());
+}
+
 void TestLibraryRow::convertButtonsFollowTheConverter()
 {
     auto a = makeRow(m_long);
@@ -320,7 +373,7 @@ void TestLibraryRow::convertButtonsFollowTheConverter()
     QTRY_VERIFY(!b->form()->m_btnConvert->isEnabled());
     // A second start while the converter is busy is refused.
     b->StartToConvertVideo(QStringLiteral("mp4"));
-    QCOMPARE(b->convertState(), 0);
+    QCOMPARE(b->convertState(), ConversionJob::Idle);
     QVERIFY(!b->failureText().isEmpty());
     QTRY_VERIFY_WITH_TIMEOUT(a->conversionJob()->progress() > 0, 20000);
     a->OnCancelConvert();

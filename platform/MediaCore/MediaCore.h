@@ -175,13 +175,26 @@ MEDIACORE_API int64_t Frame_GetTime(void* frame);
 /* Frees a frame from Player_RetainVideoFrame (null: nothing). */
 MEDIACORE_API void Frame_Release(void* retained);
 
+/* ---- Opening rules ----------------------------------------------------------- */
+
+/* Non-zero when a demuxer (a name, or a comma-separated list of names as libavformat
+ * gives them) reads more than its one input: a second file named inside it or
+ * beside it, an address, a device or a script. Such files are never opened: the
+ * engine refuses them at open, and the conversion layer refuses them with the same
+ * list. A picture whose file name merely looks like a numbered sequence
+ * ("img%03d.png") is not one of them: it is read by its content, as the one file
+ * it is. */
+MEDIACORE_API int MediaCore_OpensOtherFiles(const char* demuxer);
+
 /* ---- Media information (on the caller's thread, fast) ------------------------- */
 
 /* Creates an information handle (kind is not used). Returns the handle, 0 on failure. */
 MEDIACORE_API int Info_Create(int kind);
 
 /* Opens a media file (closing any file the handle had open) and reads its header.
- * Synchronous and bounded in time. Non-zero on success. */
+ * Synchronous and bounded in time. Non-zero on success. Like Player_Open it
+ * refuses a file read by a demuxer that opens other files (MediaCore_OpensOtherFiles)
+ * and a file with neither a picture nor a sound stream it can decode. */
 MEDIACORE_API int Info_Open(int h, const char* utf8Path);
 
 /* Closes the file and frees the image buffer; the handle stays usable. */

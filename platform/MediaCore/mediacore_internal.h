@@ -60,8 +60,9 @@ struct MediaFile {
     ~MediaFile() { close(); }
 
     // Opens utf8Path as a "file:" URL of an absolute path naming a regular file, with
-    // only the file protocol allowed and no nested opens (playlists, references).
-    // The interrupt (owned by the caller, outliving the file) bounds the time.
+    // only the file protocol allowed and no nested opens (playlists, references);
+    // refuses a demuxer that reads other files (opensOtherFiles) and a file with
+    // neither a picture nor a sound stream it can decode. The interrupt (owned by the caller, outliving the file) bounds the time.
     bool open(const char* utf8Path, Interrupt* interrupt, int64_t budgetUs);
     void close();
     bool isOpen() const { return fmt != nullptr; }
@@ -72,6 +73,12 @@ struct MediaFile {
     // Microseconds from the file start -> stream timestamp.
     int64_t fromUs(int streamIndex, int64_t us) const;
 };
+
+// MediaCore_OpensOtherFiles: the one list of demuxers that read more than their input.
+bool opensOtherFiles(const char* demuxer);
+// The demuxer of an opened input, by its content and name; a numbered-sequence
+// name (image2) does not count, the content then decides. Null when none.
+const AVInputFormat* probeInput(AVIOContext* pb, const std::string& url);
 
 // Opens a decoder for a stream. threads: 0 automatic, 1 single.
 AVCodecContext* openDecoder(const AVStream* st, int threads);

@@ -1,6 +1,8 @@
 // Opening media files safely, choosing streams, decoders and pixel conversion.
 #include "mediacore_internal.h"
 
+#include "MediaCore.h"
+
 extern "C" {
 #include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
@@ -45,18 +47,6 @@ std::string regularFilePath(const char* utf8Path)
     return path;
 }
 
-// Demuxers that open further files or addresses named inside the file (join lists,
-// streaming playlists and manifests) are never used on a local file.
-bool opensOtherFiles(const AVInputFormat* format)
-{
-    static const char* const names[] = { "concat", "hls", "dash", "imf" };
-    for (const char* name : names) {
-        if (std::strcmp(format->name, name) == 0)
-            return true;
-    }
-    return false;
-}
-
 bool hasDecoder(const AVStream* st)
 {
     return st->codecpar->codec_id != AV_CODEC_ID_NONE && avcodec_find_decoder(st->codecpar->codec_id);
@@ -91,6 +81,45 @@ int chooseAudioStream(AVFormatContext* fmt, int videoIndex)
 
 } // namespace
 
+bool opensOtherFiles(const char* demuxer)
+{
+    // Join lists, streaming playlists and manifests, packages of reference
+    // files, numbered picture sequences, subtitle indexes with their .sub,
+    // session descriptions and the network's own demuxers, filter graphs and
+    // scripts (which can open anything).
+    static const char* const names[] = {"concat", "hls", "applehttp", "dash", "imf", "image2", "vobsub", "sdp",
+                                        "rtsp", "rtp", "sap", "lavfi", "avisynth", "vapoursynth"};
+    if (!demuxer)
+        return false;
+    const char* start = demuxer;
+    for (;;) {
+        const char* comma = std::strchr(start, ',');
+        const std::size_t length = comma ? std::size_t(comma - start) : std::strlen(start);
+        for (const char* name : names) {
+            if (std::strlen(name) == length && std::strncmp(start, name, length) == 0)
+                return true;
+        }
+        if (!comma)
+            return false;
+        start = comma + 1;
+    }
+}
+
+const AVInputFormat* probeInput(AVIOContext* pb, const std::string& url)
+{
+    const AVInputFormat* format = nullptr;
+    if (av_probe_input_buffer2(pb, &format, url.c_str(), nullptr, 0, 0) < 0 || !format)
+        return nullptr;
+    if (std::strcmp(format->name, "image2") == 0) {
+        // Chosen by a name that looks like a numbered sequence: the file is
+        // read by what it holds instead, as the one picture it is.
+        format = nullptr;
+        if (avio_seek(pb, 0, SEEK_SET) < 0 || av_probe_input_buffer2(pb, &format, "", nullptr, 0, 0) < 0)
+            return nullptr;
+    }
+    return format;
+}
+
 bool MediaFile::open(const char* utf8Path, Interrupt* interrupt, int64_t budgetUs)
 {
     close();
@@ -113,9 +142,8 @@ bool MediaFile::open(const char* utf8Path, Interrupt* interrupt, int64_t budgetU
         return false;
     }
 
-    const AVInputFormat* format = nullptr;
-    if (av_probe_input_buffer2(pb, &format, url.c_str(), nullptr, 0, 0) < 0 || !format
-        || opensOtherFiles(format)) {
+    const AVInputFormat* format = probeInput(pb, url);
+    if (!format || opensOtherFiles(format->name)) {
         avio_closep(&pb);
         interrupt->setBudget(0);
         return false;
@@ -148,6 +176,10 @@ bool MediaFile::open(const char* utf8Path, Interrupt* interrupt, int64_t budgetU
 
     videoIndex = chooseVideoStream(fmt);
     audioIndex = chooseAudioStream(fmt, videoIndex);
+    if (videoIndex < 0 && audioIndex < 0) {
+        close(); // neither a picture nor a sound: not media
+        return false;
+    }
     startUs = fmt->start_time != AV_NOPTS_VALUE ? fmt->start_time : 0;
     durationUs = fmt->duration != AV_NOPTS_VALUE && fmt->duration > 0 ? fmt->duration : 0;
     if (videoIndex >= 0) {
@@ -308,3 +340,8 @@ int nextHandleNumber()
 }
 
 } // namespace mediacore
+
+int MediaCore_OpensOtherFiles(const char* demuxer)
+{
+    return mediacore::opensOtherFiles(demuxer) ? 1 : 0;
+}

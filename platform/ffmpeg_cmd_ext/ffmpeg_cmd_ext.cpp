@@ -22,6 +22,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -116,6 +117,47 @@ void closeFd(int& fd)
     if (fd >= 0)
         ::close(fd);
     fd = -1;
+}
+
+// What the child needs between its start and its exec.
+struct ChildSetup {
+    char* const* argv;
+    int devNull, out, err, execReport;
+    pid_t parent;
+};
+
+// The child, from its start to its exec: only system calls, since it runs in
+// the parent's memory (on a stack of its own) until the exec; no sanitizer
+// bookkeeping either, which would be the parent's.
+__attribute__((no_sanitize("address", "undefined"))) int startChild(void* arg)
+{
+    const ChildSetup* c = static_cast<const ChildSetup*>(arg);
+    struct sigaction dfl = {};
+    dfl.sa_handler = SIG_DFL;
+    for (int sig = 1; sig < NSIG; ++sig) {
+        if (sig != SIGKILL && sig != SIGSTOP)
+            ::sigaction(sig, &dfl, nullptr);
+    }
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != c->parent)
+        ::_exit(127);
+    ::dup2(c->devNull, 0);
+    ::dup2(c->out, 1);
+    ::dup2(c->err, 2);
+    // Nothing else the application has open reaches the program (the exec
+    // report pipe stays open until the exec itself).
+    if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
+        for (int fd = 3; fd < 4096; ++fd)
+            ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    }
+    sigset_t none;
+    ::sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    ::execv(c->argv[0], c->argv);
+    const int err = errno;
+    if (::write(c->execReport, &err, sizeof err) < 0) {
+    }
+    ::_exit(127);
 }
 
 class FFmpegConverter final : public ExportCallFFmpeg
@@ -311,6 +353,7 @@ pid_t FFmpegConverter::startProgram(const std::vector<std::string>& args, int* o
         argv.push_back(&s[0]);
     argv.push_back(nullptr);
 
+    std::vector<char> childStack(64 * 1024);
     int outPipe[2] = {-1, -1}, errPipe[2] = {-1, -1}, execPipe[2] = {-1, -1};
     int devNull = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     if (devNull < 0 || ::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0
@@ -323,52 +366,26 @@ pid_t FFmpegConverter::startProgram(const std::vector<std::string>& args, int* o
 
     const pid_t parent = ::getpid();
     pid_t pid;
-    int forkError = 0;
+    int startError = 0;
     {
-        // Held across fork so that Stop and Pause see the child as soon as it exists.
+        // Held across the start so that Stop and Pause see the child as soon as it exists.
         std::lock_guard<std::mutex> lock(m_lock);
         if (m_stopRequested) {
             pid = -2;
         } else {
-            // Every signal stays blocked from before the fork until the child
+            // Every signal stays blocked from before the clone until the child
             // has put back the default handling: a signal sent to the child
             // before its exec (a stop, say) must never run a handler of the
-            // application in the copy.
+            // application in the child.
             sigset_t all, previous;
             ::sigfillset(&all);
             ::pthread_sigmask(SIG_SETMASK, &all, &previous);
-            pid = ::fork();
-            if (pid == 0) {
-                // Child: only async-signal-safe calls until exec.
-                struct sigaction dfl;
-                std::memset(&dfl, 0, sizeof dfl);
-                dfl.sa_handler = SIG_DFL;
-                for (int sig = 1; sig < NSIG; ++sig) {
-                    if (sig != SIGKILL && sig != SIGSTOP)
-                        ::sigaction(sig, &dfl, nullptr);
-                }
-                ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-                if (::getppid() != parent)
-                    ::_exit(127);
-                ::dup2(devNull, 0);
-                ::dup2(outPipe[1], 1);
-                ::dup2(errPipe[1], 2);
-                // Nothing else the application has open reaches the program
-                // (the exec report pipe stays open until the exec itself).
-                if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
-                    for (int fd = 3; fd < 4096; ++fd)
-                        ::fcntl(fd, F_SETFD, FD_CLOEXEC);
-                }
-                sigset_t none;
-                ::sigemptyset(&none);
-                ::sigprocmask(SIG_SETMASK, &none, nullptr);
-                ::execv(argv[0], argv.data());
-                const int err = errno;
-                if (::write(execPipe[1], &err, sizeof err) < 0) {
-                }
-                ::_exit(127);
-            }
-            forkError = errno;
+            // The child shares the parent's memory until its exec (as a
+            // vfork does), so starting it costs the same whatever the size
+            // of the application; this thread waits meanwhile.
+            ChildSetup setup{argv.data(), devNull, outPipe[1], errPipe[1], execPipe[1], parent};
+            pid = ::clone(&startChild, childStack.data() + childStack.size(), CLONE_VM | CLONE_VFORK | SIGCHLD, &setup);
+            startError = errno;
             ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
             if (pid > 0) {
                 m_pid = pid;
@@ -386,7 +403,7 @@ pid_t FFmpegConverter::startProgram(const std::vector<std::string>& args, int* o
         closeFd(errPipe[0]);
         closeFd(execPipe[0]);
         if (pid != -2)
-            *why = std::strerror(forkError);
+            *why = std::strerror(startError);
         return pid == -2 ? -2 : -1;
     }
     *outFd = outPipe[0];

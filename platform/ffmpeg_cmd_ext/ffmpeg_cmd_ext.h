@@ -129,9 +129,9 @@ FFMPEG_CMD_EXT_API double ExportCallFFmpegParseFrameRate(const std::string& mess
 // ---- Inputs
 
 // Whether a demuxer (a name or a comma-separated list of names, as
-// libavformat gives them) opens files or addresses named inside its input:
-// playlists and manifests (hls, dash), join lists (concat), packages (imf),
-// picture sequences (image2), subtitle pairs (vobsub), session descriptions (sdp).
+// libavformat gives them) reads more than its one input: the media engine's
+// list (MediaCore_OpensOtherFiles), so that the engine and the converter
+// refuse the same files.
 FFMPEG_CMD_EXT_API bool ExportCallFFmpegOpensOtherFiles(const std::string& demuxer);
 
 // What a media file holds, as the conversion needs it.
@@ -149,10 +149,23 @@ struct ExportCallFFmpegMedia {
     int channels = 0, sampleRate = 0;
 };
 // Opens a local regular file as media, with the demuxer given (empty: the
-// one its content names), never opening another file or address, and fills
-// *out. False when it is not media or its demuxer reads other files (then
-// out->format still names the demuxer when one was recognised).
+// one its content names; a name that merely looks like a numbered picture
+// sequence does not count), never opening another file or address, within a
+// time limit, and fills *out. False when it is not media (no picture and no
+// sound it can decode) or its demuxer reads other files (then out->format
+// still names the demuxer when one was recognised).
 FFMPEG_CMD_EXT_API bool ExportCallFFmpegProbe(const std::string& utf8Path, const std::string& demuxer,
                                               ExportCallFFmpegMedia* out);
+
+// What a written output holds, as the check after a conversion needs it.
+struct ExportCallFFmpegWritten {
+    bool readable = false; // it opens as media of a demuxer that reads only it
+    bool hasVideo = false; // a packet of a video stream (not a cover picture)
+    bool hasAudio = false; // a packet of a sound stream
+};
+// Reads an output from its headers and its first packets, under the rules of
+// ExportCallFFmpegProbe, without decoding anything. False when it cannot be
+// opened.
+FFMPEG_CMD_EXT_API bool ExportCallFFmpegReadOutput(const std::string& utf8Path, ExportCallFFmpegWritten* out);
 
 #endif

@@ -1,7 +1,12 @@
 // What a media file holds, read with libavformat under the same rules as the
-// media engine: a local regular file opened by us, no other protocol, and no
-// nested open (a demuxer that wants another file gets a refusal).
+// media engine: a local regular file opened by us, no other protocol, no
+// nested open (a demuxer that wants another file gets a refusal), the
+// engine's one list of demuxers that read other files, a time limit, and a
+// file with neither a picture nor a sound it can decode is not media. The
+// conversion opens its source here once: this is both its check and its plan.
 #include "ffmpeg_cmd_ext.h"
+
+#include "MediaCore.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -12,14 +17,14 @@ extern "C" {
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstring>
 #include <vector>
 
 namespace {
 
-int refuseNestedOpen(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**)
-{
-    return AVERROR(EPERM);
-}
+// How long one open of a source or an output may take (the engine's own limit).
+constexpr std::chrono::seconds kOpenBudget(3);
 
 std::string firstName(const char* names)
 {
@@ -27,6 +32,90 @@ std::string firstName(const char* names)
     const std::size_t comma = s.find(',');
     return comma == std::string::npos ? s : s.substr(0, comma);
 }
+
+int refuseNestedOpen(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**)
+{
+    return AVERROR(EPERM);
+}
+
+int pastDeadline(void* opaque)
+{
+    return std::chrono::steady_clock::now() > *static_cast<std::chrono::steady_clock::time_point*>(opaque) ? 1 : 0;
+}
+
+bool decodable(const AVCodecParameters* par)
+{
+    return par->codec_id != AV_CODEC_ID_NONE && avcodec_find_decoder(par->codec_id);
+}
+
+// One input, opened under the rules above; closes itself.
+class Input
+{
+public:
+    ~Input()
+    {
+        if (ctx)
+            avformat_close_input(&ctx);
+        avio_closep(&pb);
+    }
+
+    // Opens and reads the headers (nothing is decoded). demuxer: the one to
+    // use, empty for the one the content names. False when it cannot be
+    // opened or its demuxer reads other files (format then names it).
+    bool open(const std::string& utf8Path, const std::string& demuxer, std::string* format)
+    {
+        struct stat st;
+        if (utf8Path.empty() || ::stat(utf8Path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+            return false;
+        const std::string url = "file:" + utf8Path;
+        deadline = std::chrono::steady_clock::now() + kOpenBudget;
+        const AVIOInterruptCB interrupt = {pastDeadline, &deadline};
+        const AVInputFormat* chosen = nullptr;
+        if (!demuxer.empty()) {
+            const std::size_t comma = demuxer.find(',');
+            chosen = av_find_input_format((comma == std::string::npos ? demuxer : demuxer.substr(0, comma)).c_str());
+            if (!chosen)
+                return false;
+        }
+        AVDictionary* ioOptions = nullptr;
+        av_dict_set(&ioOptions, "protocol_whitelist", "file", 0);
+        const int opened = avio_open2(&pb, url.c_str(), AVIO_FLAG_READ, &interrupt, &ioOptions);
+        av_dict_free(&ioOptions);
+        if (opened < 0 || !pb)
+            return false;
+        if (!chosen) {
+            if (av_probe_input_buffer2(pb, &chosen, url.c_str(), nullptr, 0, 0) < 0 || !chosen)
+                return false;
+            if (std::strcmp(chosen->name, "image2") == 0) {
+                // A name that looks like a numbered sequence: the content decides.
+                chosen = nullptr;
+                if (avio_seek(pb, 0, SEEK_SET) < 0 || av_probe_input_buffer2(pb, &chosen, "", nullptr, 0, 0) < 0
+                    || !chosen)
+                    return false;
+            }
+        }
+        if (format)
+            *format = firstName(chosen->name);
+        if (MediaCore_OpensOtherFiles(chosen->name))
+            return false;
+        ctx = avformat_alloc_context();
+        if (!ctx)
+            return false;
+        ctx->pb = pb;
+        ctx->flags |= AVFMT_FLAG_CUSTOM_IO;
+        ctx->interrupt_callback = interrupt;
+        ctx->io_open = refuseNestedOpen;
+        ctx->protocol_whitelist = av_strdup("file");
+        // On failure avformat_open_input frees ctx but never our I/O context.
+        return avformat_open_input(&ctx, url.c_str(), chosen, nullptr) >= 0;
+    }
+
+    bool timedOut() const { return std::chrono::steady_clock::now() > deadline; }
+
+    AVFormatContext* ctx = nullptr;
+    AVIOContext* pb = nullptr;
+    std::chrono::steady_clock::time_point deadline;
+};
 
 // An H.264 stream whose decoder configuration (avcC) names a profile that
 // is always 8-bit 4:2:0: Baseline, Main, Extended, High.
@@ -70,80 +159,77 @@ bool ExportCallFFmpegProbe(const std::string& utf8Path, const std::string& demux
     if (!out)
         return false;
     *out = ExportCallFFmpegMedia();
-    struct stat st;
-    if (utf8Path.empty() || ::stat(utf8Path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    Input input;
+    if (!input.open(utf8Path, demuxer, &out->format))
         return false;
-    const std::string url = "file:" + utf8Path;
-
-    const AVInputFormat* format = nullptr;
-    if (!demuxer.empty()) {
-        format = av_find_input_format(firstName(demuxer.c_str()).c_str());
-        if (!format)
-            return false;
-    }
-    AVDictionary* ioOptions = nullptr;
-    av_dict_set(&ioOptions, "protocol_whitelist", "file", 0);
-    AVIOContext* pb = nullptr;
-    const int opened = avio_open2(&pb, url.c_str(), AVIO_FLAG_READ, nullptr, &ioOptions);
-    av_dict_free(&ioOptions);
-    if (opened < 0 || !pb)
-        return false;
-    if (!format && (av_probe_input_buffer2(pb, &format, url.c_str(), nullptr, 0, 0) < 0 || !format)) {
-        avio_closep(&pb);
-        return false;
-    }
-    out->format = firstName(format->name);
-    if (ExportCallFFmpegOpensOtherFiles(format->name)) {
-        avio_closep(&pb);
-        return false;
-    }
-    AVFormatContext* ctx = avformat_alloc_context();
-    if (!ctx) {
-        avio_closep(&pb);
-        return false;
-    }
-    ctx->pb = pb;
-    ctx->flags |= AVFMT_FLAG_CUSTOM_IO;
-    ctx->io_open = refuseNestedOpen;
-    ctx->protocol_whitelist = av_strdup("file");
-    if (avformat_open_input(&ctx, url.c_str(), format, nullptr) < 0) {
-        avio_closep(&pb);
-        return false;
-    }
+    AVFormatContext* ctx = input.ctx;
     // What the headers say is enough when every stream names its codec and
     // its shape (H.264 from its decoder configuration: the profiles of 8-bit
     // 4:2:0); otherwise a few packets are read and decoded.
-    bool ok = headersSuffice(ctx) || avformat_find_stream_info(ctx, nullptr) >= 0;
-    if (ok) {
-        out->seconds = ctx->duration != AV_NOPTS_VALUE && ctx->duration > 0 ? ctx->duration / 1e6 : 0;
-        for (unsigned i = 0; i < ctx->nb_streams; ++i) {
-            AVStream* s = ctx->streams[i];
-            const AVCodecParameters* par = s->codecpar;
-            if (out->seconds <= 0 && s->duration != AV_NOPTS_VALUE && s->duration > 0)
-                out->seconds = std::max(out->seconds, s->duration * av_q2d(s->time_base));
-            if (par->codec_type == AVMEDIA_TYPE_VIDEO && !out->hasVideo && !(s->disposition & AV_DISPOSITION_ATTACHED_PIC)
-                && par->width > 0 && par->height > 0) {
-                out->hasVideo = true;
-                out->videoCodec = avcodec_get_name(par->codec_id);
-                const char* pix = av_get_pix_fmt_name(static_cast<AVPixelFormat>(par->format));
-                out->pixelFormat = pix ? pix : (h264Is8Bit420(par) ? "yuv420p" : "");
-                out->width = par->width;
-                out->height = par->height;
-                const AVRational sar = av_guess_sample_aspect_ratio(ctx, s, nullptr);
-                out->sarNum = sar.num;
-                out->sarDen = sar.den;
-                const AVRational rate = s->avg_frame_rate.num > 0 && s->avg_frame_rate.den > 0 ? s->avg_frame_rate
-                                                                                                 : s->r_frame_rate;
-                out->fps = rate.num > 0 && rate.den > 0 ? av_q2d(rate) : 0;
-            } else if (par->codec_type == AVMEDIA_TYPE_AUDIO && !out->hasAudio && par->ch_layout.nb_channels > 0) {
-                out->hasAudio = true;
-                out->audioCodec = avcodec_get_name(par->codec_id);
-                out->channels = par->ch_layout.nb_channels;
-                out->sampleRate = par->sample_rate;
-            }
+    if (!headersSuffice(ctx) && (avformat_find_stream_info(ctx, nullptr) < 0 || input.timedOut()))
+        return false;
+    out->seconds = ctx->duration != AV_NOPTS_VALUE && ctx->duration > 0 ? ctx->duration / 1e6 : 0;
+    for (unsigned i = 0; i < ctx->nb_streams; ++i) {
+        AVStream* s = ctx->streams[i];
+        const AVCodecParameters* par = s->codecpar;
+        if (out->seconds <= 0 && s->duration != AV_NOPTS_VALUE && s->duration > 0)
+            out->seconds = std::max(out->seconds, s->duration * av_q2d(s->time_base));
+        if (par->codec_type == AVMEDIA_TYPE_VIDEO && !out->hasVideo && !(s->disposition & AV_DISPOSITION_ATTACHED_PIC)
+            && par->width > 0 && par->height > 0 && decodable(par)) {
+            out->hasVideo = true;
+            out->videoCodec = avcodec_get_name(par->codec_id);
+            const char* pix = av_get_pix_fmt_name(static_cast<AVPixelFormat>(par->format));
+            out->pixelFormat = pix ? pix : (h264Is8Bit420(par) ? "yuv420p" : "");
+            out->width = par->width;
+            out->height = par->height;
+            const AVRational sar = av_guess_sample_aspect_ratio(ctx, s, nullptr);
+            out->sarNum = sar.num;
+            out->sarDen = sar.den;
+            const AVRational rate = s->avg_frame_rate.num > 0 && s->avg_frame_rate.den > 0 ? s->avg_frame_rate
+                                                                                             : s->r_frame_rate;
+            out->fps = rate.num > 0 && rate.den > 0 ? av_q2d(rate) : 0;
+        } else if (par->codec_type == AVMEDIA_TYPE_AUDIO && !out->hasAudio && par->ch_layout.nb_channels > 0
+                   && par->sample_rate > 0 && decodable(par)) {
+            out->hasAudio = true;
+            out->audioCodec = avcodec_get_name(par->codec_id);
+            out->channels = par->ch_layout.nb_channels;
+            out->sampleRate = par->sample_rate;
         }
     }
-    avformat_close_input(&ctx);
-    avio_closep(&pb);
-    return ok;
+    // Neither a picture nor a sound: not media.
+    return out->hasVideo || out->hasAudio;
+}
+
+bool ExportCallFFmpegReadOutput(const std::string& utf8Path, ExportCallFFmpegWritten* out)
+{
+    if (!out)
+        return false;
+    *out = ExportCallFFmpegWritten();
+    Input input;
+    if (!input.open(utf8Path, std::string(), nullptr))
+        return false;
+    // The headers name the streams (or, for formats without a header, the
+    // first packets do); a stream counts once a packet of it has been read.
+    // Packets are only read, never decoded.
+    const int kPacketLimit = 2000;
+    AVPacket* packet = av_packet_alloc();
+    if (!packet)
+        return false;
+    for (int n = 0; n < kPacketLimit && !(out->hasVideo && out->hasAudio); ++n) {
+        if (av_read_frame(input.ctx, packet) < 0 || input.timedOut())
+            break;
+        const AVStream* s = packet->stream_index >= 0 && unsigned(packet->stream_index) < input.ctx->nb_streams
+                                ? input.ctx->streams[packet->stream_index]
+                                : nullptr;
+        if (s && packet->size > 0 && s->codecpar->codec_id != AV_CODEC_ID_NONE) {
+            if (s->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !(s->disposition & AV_DISPOSITION_ATTACHED_PIC))
+                out->hasVideo = true;
+            else if (s->codecpar->codec_type == AVMEDIA_TYPE_AUDIO)
+                out->hasAudio = true;
+        }
+        av_packet_unref(packet);
+    }
+    av_packet_free(&packet);
+    out->readable = true;
+    return true;
 }

@@ -3,6 +3,8 @@
 // that each is tested with a table of lines.
 #include "ffmpeg_cmd_ext.h"
 
+#include "MediaCore.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -124,18 +126,5 @@ double ExportCallFFmpegParseFrameRate(const std::string& text)
 
 bool ExportCallFFmpegOpensOtherFiles(const std::string& demuxer)
 {
-    static const char* const names[] = {"hls", "applehttp", "concat", "dash", "imf", "image2", "vobsub", "sdp", "rtsp"};
-    std::size_t start = 0;
-    while (start <= demuxer.size()) {
-        std::size_t comma = demuxer.find(',', start);
-        if (comma == std::string::npos)
-            comma = demuxer.size();
-        const std::string one = demuxer.substr(start, comma - start);
-        for (const char* n : names) {
-            if (one == n)
-                return true;
-        }
-        start = comma + 1;
-    }
-    return false;
+    return MediaCore_OpensOtherFiles(demuxer.c_str()) != 0;
 }

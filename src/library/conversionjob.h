@@ -1,6 +1,8 @@
-// One conversion of a library file, as the Downloaded row shows it: the
-// key's profile, the output's folder and name, the runner on its thread, its
-// progress and its end. Window-free; the row (VideoConvertBar) is its view.
+// One conversion of a library file: the key's profile, the output's folder
+// and name, the runner on its thread, its progress and its end. Window-free.
+// The file's record (LibraryRecord) owns it, and its state is the one
+// conversion state of that file; the Downloaded row (VideoConvertBar) shows
+// it by following its signals.
 //
 // Threads: a job lives on the GUI thread and owns its MediaConverterThread
 // (one per started conversion): it starts it, pauses, resumes and stops it
@@ -20,7 +22,8 @@ class ConversionJob : public QObject
 {
     Q_OBJECT
 public:
-    // The row's conversion states.
+    // Idle before a start, after a cancel and after a failure; Done after a
+    // conversion that ended well (a done file can convert again).
     enum State { Idle = 0, Converting = 1, Paused = 2, Done = 3 };
 
     explicit ConversionJob(QObject* parent = nullptr);
@@ -78,5 +81,7 @@ private:
     QString m_extension;
     QString m_failureText;
 };
+
+Q_DECLARE_METATYPE(ConversionJob::State)
 
 #endif

@@ -8,14 +8,18 @@
 
 namespace {
 
-// Keys -> arguments. Codes start at 101 so that they never meet the small
-// codes older callers pass (0, 9, 10, 25), which fall back to the plain
-// profile of the output's extension.
+// The key table: each key's output extension and the code the row hands to
+// the runner, then the arguments that profile stands for. The code is the
+// one of the row's key table; where that code alone cannot tell two profiles
+// of one extension apart (HD AVI from AVI; VCD and DVD from MPG), the profile
+// that is not the plain one gets a code of its own, from 101 up, so that the
+// runner, which is given only the output path and the code, finds it again.
 //
 // On top of each row, plan() adds what the source calls for:
 //  - refusals before anything runs: a sound target from a file without sound
-//    ("This file has no sound."), a video target from a file without
-//    pictures ("This file has no pictures.");
+//    ("This file has no sound."); a target that needs pictures (VCD, DVD)
+//    from a file without them ("This file has no pictures."); any other video
+//    target takes a sound-only file and carries its sound alone;
 //  - stream copy, for the plain keys only, where the target carries the
 //    source's codec and its players take it (see copyable());
 //  - even picture sizes for every encoded video (H.264 and MPEG-1/2 need
@@ -30,62 +34,54 @@ namespace {
 //    pal-dvd / ntsc-dvd: their sizes, rates, bit rates and muxers).
 //
 // HD keeps at least 720 lines (smaller sources are scaled up, larger ones
-// keep theirs) at a high quality; Phone fits 1280x720 at 30 pictures a
-// second (H.264 Main 3.1, AAC stereo), Tablet 1920x1080 at 30 (H.264 High
-// 4.0, AAC stereo); neither is ever scaled up.
+// keep theirs) at a high quality.
 const char kX264[] = "-c:v libx264 -pix_fmt yuv420p";
 const char kX264HD[] = "-c:v libx264 -preset veryfast -crf 18 -pix_fmt yuv420p -vf scale=w=-2:h='max(720,trunc(ih/2)*2)'";
 
 const std::vector<ConversionProfile> kProfiles = {
     // key      ext     code  audio  video arguments / audio arguments / what it is
-    {"avi",  "avi",  101, false, "-c:v mpeg4 -q:v 3", "-c:a libmp3lame -q:a 2", "MPEG-4 Part 2 and MP3"},
+    {"avi",  "avi",    9, false, "-c:v mpeg4 -q:v 3", "-c:a libmp3lame -q:a 2", "MPEG-4 Part 2 and MP3"},
     {"havi", "avi",  102, false, "-c:v mpeg4 -q:v 1 -vf scale=w=-2:h='max(720,trunc(ih/2)*2)'",
      "-c:a libmp3lame -b:a 256k", "HD: at least 720 lines, MPEG-4 Part 2 at its best quality, MP3 256k"},
-    {"asf",  "asf",  103, false, "-c:v msmpeg4 -q:v 3", "-c:a wmav2 -b:a 160k", "MS MPEG-4 v3 and WMA 2"},
-    {"wmv",  "wmv",  104, false, "-c:v wmv2 -q:v 3", "-c:a wmav2 -b:a 160k", "WMV 8 and WMA 2"},
-    {"flv",  "flv",  105, false, "-c:v flv1 -q:v 3", "-c:a libmp3lame -q:a 2 -ar 44100", "Sorenson H.263 and MP3"},
-    {"hlv",  "flv",  106, false, kX264HD, "-c:a aac -b:a 192k -ar 44100", "HD: at least 720 lines, H.264 CRF 18, AAC 192k"},
-    {"mp4",  "mp4",  107, false, kX264, "-c:a aac", "H.264 and AAC"},
-    {"hmp4", "mp4",  108, false, kX264HD, "-c:a aac -b:a 192k", "HD: at least 720 lines, H.264 CRF 18, AAC 192k"},
-    {"pmp4", "mp4",  109, false,
-     "-c:v libx264 -profile:v main -level:v 3.1 -pix_fmt yuv420p -fpsmax 30 "
-     "-vf scale=w='min(1280,iw)':h='min(720,ih)':force_original_aspect_ratio=decrease:force_divisible_by=2",
-     "-c:a aac -b:a 128k -ac 2", "Phone: at most 1280x720 and 30 fps, H.264 Main 3.1, AAC stereo"},
-    {"mov",  "mov",  110, false, kX264, "-c:a aac", "H.264 and AAC"},
-    {"hmov", "mov",  111, false, kX264HD, "-c:a aac -b:a 192k", "HD: at least 720 lines, H.264 CRF 18, AAC 192k"},
-    {"m4v",  "m4v",  112, false, kX264, "-c:a aac", "H.264 and AAC"},
-    {"tm4v", "m4v",  113, false,
-     "-c:v libx264 -profile:v high -level:v 4.0 -pix_fmt yuv420p -fpsmax 30 "
-     "-vf scale=w='min(1920,iw)':h='min(1080,ih)':force_original_aspect_ratio=decrease:force_divisible_by=2",
-     "-c:a aac -b:a 160k -ac 2", "Tablet: at most 1920x1080 and 30 fps, H.264 High 4.0, AAC stereo"},
-    {"f4v",  "f4v",  114, false, kX264, "-c:a aac", "H.264 and AAC"},
-    {"3gp",  "3gp",  115, false, kX264, "-c:a aac", "H.264 and AAC"},
-    {"3g2",  "3g2",  116, false, kX264, "-c:a aac", "H.264 and AAC"},
-    {"mkv",  "mkv",  117, false, kX264, "-c:a libvorbis", "H.264 and Vorbis"},
-    {"hmkv", "mkv",  118, false, kX264HD, "-c:a aac -b:a 192k", "HD: at least 720 lines, H.264 CRF 18, AAC 192k"},
-    {"webm", "webm", 119, false,
+    {"asf",  "asf",   10, false, "-c:v msmpeg4 -q:v 3", "-c:a wmav2 -b:a 160k", "MS MPEG-4 v3 and WMA 2"},
+    {"wmv",  "wmv",   10, false, "-c:v wmv2 -q:v 3", "-c:a wmav2 -b:a 160k", "WMV 8 and WMA 2"},
+    {"flv",  "flv",    9, false, "-c:v flv1 -q:v 3", "-c:a libmp3lame -q:a 2 -ar 44100", "Sorenson H.263 and MP3"},
+    {"hlv",  "flv",   10, false, kX264HD, "-c:a aac -b:a 192k -ar 44100", "HD: at least 720 lines, H.264 CRF 18, AAC 192k"},
+    {"mp4",  "mp4",   25, false, kX264, "-c:a aac", "H.264 and AAC"},
+    {"mov",  "mov",   10, false, kX264, "-c:a aac", "H.264 and AAC"},
+    {"3gp",  "3gp",    0, false, kX264, "-c:a aac", "H.264 and AAC"},
+    {"3g2",  "3g2",    0, false, kX264, "-c:a aac", "H.264 and AAC"},
+    {"mkv",  "mkv",   10, false, kX264, "-c:a libvorbis", "H.264 and Vorbis"},
+    {"webm", "webm",   0, false,
      "-c:v libvpx-vp9 -pix_fmt yuv420p -deadline realtime -cpu-used 8 -row-mt 1", "-c:a libopus",
      "VP9 (real-time settings) and Opus"},
     {"vcd",  "mpg",  120, false, "", "", "Video CD: -target pal-vcd or ntsc-vcd by the source's rate"},
     {"dvd",  "mpg",  121, false, "", "", "DVD: -target pal-dvd or ntsc-dvd by the source's rate"},
-    {"mpg",  "mpg",  122, false, "-c:v mpeg1video -q:v 3", "-c:a mp2 -b:a 224k", "MPEG-1 and MP2"},
-    {"ts",   "ts",   123, false, "-c:v mpeg2video -q:v 3", "-c:a mp2 -b:a 224k", "MPEG-2 and MP2"},
-    {"hts",  "ts",   124, false, kX264HD, "-c:a aac -b:a 192k", "HD: at least 720 lines, H.264 CRF 18, AAC 192k"},
-    {"vob",  "vob",  125, false, "-c:v mpeg2video -q:v 3", "-c:a mp2 -b:a 224k", "MPEG-2 and MP2"},
-    {"swf",  "swf",  126, false, "-c:v flv1 -q:v 3", "-c:a libmp3lame -q:a 2 -ar 44100", "Sorenson H.263 and MP3"},
-    {"wav",  "wav",  127, true, "", "-c:a pcm_s16le", "PCM 16-bit"},
-    {"mp3",  "mp3",  128, true, "", "-c:a libmp3lame -q:a 2", "MP3 (VBR, about 190k)"},
-    {"wma",  "wma",  129, true, "", "-c:a wmav2 -b:a 160k", "WMA 2"},
-    {"m4a",  "m4a",  130, true, "", "-c:a aac -b:a 192k", "AAC"},
-    {"m4b",  "m4b",  131, true, "", "-c:a aac -b:a 128k", "AAC (audio book)"},
-    {"m4r",  "m4r",  132, true, "", "-c:a aac -b:a 192k", "AAC (ring tone)"},
-    {"flac", "flac", 133, true, "", "-c:a flac", "FLAC"},
-    {"ogg",  "ogg",  134, true, "", "-c:a libvorbis", "Vorbis"},
-    {"aac",  "aac",  135, true, "", "-c:a aac -b:a 192k", "AAC (ADTS)"},
-    {"ac3",  "ac3",  136, true, "", "-c:a ac3", "AC-3"},
-    {"aiff", "aiff", 137, true, "", "-c:a pcm_s16be", "PCM 16-bit"},
-    {"mka",  "mka",  138, true, "", "-c:a libvorbis", "Vorbis"},
+    {"mpg",  "mpg",   10, false, "-c:v mpeg1video -q:v 3", "-c:a mp2 -b:a 224k", "MPEG-1 and MP2"},
+    {"ts",   "ts",    10, false, "-c:v mpeg2video -q:v 3", "-c:a mp2 -b:a 224k", "MPEG-2 and MP2"},
+    {"wav",  "wav",   10, true, "", "-c:a pcm_s16le", "PCM 16-bit"},
+    {"mp3",  "mp3",   10, true, "", "-c:a libmp3lame -q:a 2", "MP3 (VBR, about 190k)"},
+    {"wma",  "wma",   10, true, "", "-c:a wmav2 -b:a 160k", "WMA 2"},
+    {"m4a",  "m4a",   10, true, "", "-c:a aac -b:a 192k", "AAC"},
+    {"m4b",  "m4b",   10, true, "", "-c:a aac -b:a 128k", "AAC (audio book)"},
+    {"m4r",  "m4r",   10, true, "", "-c:a aac -b:a 192k", "AAC (ring tone)"},
+    {"flac", "flac",  10, true, "", "-c:a flac", "FLAC"},
+    {"ogg",  "ogg",   10, true, "", "-c:a libvorbis", "Vorbis"},
+    {"aac",  "aac",   10, true, "", "-c:a aac -b:a 192k", "AAC (ADTS)"},
+    {"ac3",  "ac3",   10, true, "", "-c:a ac3", "AC-3"},
+    {"aiff", "aiff",  10, true, "", "-c:a pcm_s16be", "PCM 16-bit"},
+    {"m4v",  "m4v",   10, false, kX264, "-c:a aac", "H.264 and AAC"},
+    {"swf",  "swf",   10, false, "-c:v flv1 -q:v 3", "-c:a libmp3lame -q:a 2 -ar 44100", "Sorenson H.263 and MP3"},
+    {"f4v",  "f4v",   10, false, kX264, "-c:a aac", "H.264 and AAC"},
+    {"vob",  "vob",   10, false, "-c:v mpeg2video -q:v 3", "-c:a mp2 -b:a 224k", "MPEG-2 and MP2"},
+    {"mka",  "mka",   10, true, "", "-c:a libvorbis", "Vorbis"},
 };
+
+// Targets that need pictures: their standards have no sound-only stream.
+bool needsPictures(const ConversionProfile& p)
+{
+    return std::strcmp(p.key, "vcd") == 0 || std::strcmp(p.key, "dvd") == 0;
+}
 
 bool isPlain(const ConversionProfile& p)
 {
@@ -148,6 +144,22 @@ std::string takeFilter(std::vector<std::string>& args)
 
 } // namespace
 
+ConversionTarget conversionTarget(const QString& key)
+{
+    ConversionTarget t;
+    if (const ConversionProfile* p = ConversionProfiles::find(key)) {
+        t.extension = QLatin1String(p->extension);
+        t.code = p->code;
+        t.known = true;
+    }
+    return t;
+}
+
+QStringList conversionKeys()
+{
+    return ConversionProfiles::keys();
+}
+
 namespace ConversionProfiles {
 
 const std::vector<ConversionProfile>& all()
@@ -165,13 +177,14 @@ const ConversionProfile* find(const QString& key)
     return nullptr;
 }
 
-const ConversionProfile* byCode(int code)
+const ConversionProfile* forTarget(const QString& extension, int code)
 {
+    const QByteArray e = extension.toLower().toUtf8();
     for (const ConversionProfile& p : kProfiles) {
-        if (p.code == code)
+        if (p.code == code && e == p.extension)
             return &p;
     }
-    return nullptr;
+    return byExtension(extension);
 }
 
 const ConversionProfile* byExtension(const QString& extension)
@@ -222,7 +235,7 @@ ConversionPlan plan(const ConversionProfile& p, const ExportCallFFmpegMedia& m)
         out.reason = QObject::tr("This file has no sound.");
         return out;
     }
-    if (!p.audioOnly && !m.hasVideo) {
+    if (!p.audioOnly && !m.hasVideo && (needsPictures(p) || !m.hasAudio)) {
         out.refused = true;
         out.reason = QObject::tr("This file has no pictures.");
         return out;
@@ -236,10 +249,10 @@ ConversionPlan plan(const ConversionProfile& p, const ExportCallFFmpegMedia& m)
         args.insert(args.end(), {"-target", system + key});
         return out;
     }
-    if (p.audioOnly)
+    if (p.audioOnly || !m.hasVideo)
         args.push_back("-vn");
 
-    if (!p.audioOnly) {
+    if (!p.audioOnly && m.hasVideo) {
         out.copiesVideo = isPlain(p) && copyableVideo(ext, m);
         if (out.copiesVideo) {
             args.insert(args.end(), {"-c:v", "copy"});

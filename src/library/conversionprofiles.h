@@ -2,7 +2,8 @@
 // hands to the runner, and the ffmpeg arguments that code stands for.
 //
 // The table itself is in conversionprofiles.cpp (kProfiles), one row per
-// key, with the codecs and settings of each profile written out; the fixes
+// key, with the codecs and settings of each profile written out; it is the
+// only key table (conversionTarget() reads it for the row); the fixes
 // that depend on the source (even sizes, down-mixing, standard picture
 // rates, stream copy, refusals) are made by plan() and described there.
 #ifndef REELKIT_CONVERSIONPROFILES_H
@@ -19,7 +20,7 @@
 struct ConversionProfile {
     const char* key;       // as the format chooser hands it (compared without regard to case)
     const char* extension; // of the output file; chooses the muxer
-    int code;              // handed to the runner; chooses this profile
+    int code;              // handed to the runner; with the extension it chooses this profile
     bool audioOnly;        // the output holds sound only
     const char* video;     // encoder arguments for the pictures ("" for a sound target)
     const char* audio;     // encoder arguments for the sound
@@ -36,12 +37,27 @@ struct ConversionPlan {
     bool copiesAudio = false;        // the sound is carried as it is
 };
 
+// What a format key turns into for the row: the output file's extension and
+// the code the converter is given (the key's row of the table). Unknown keys
+// have no extension and the code 10, and are refused.
+struct ConversionTarget {
+    QString extension;
+    int code = 10;
+    bool known = false;
+};
+
+// The key's row of the table (compared without regard to case).
+ConversionTarget conversionTarget(const QString& key);
+// Every key of the table, in table order.
+QStringList conversionKeys();
+
 namespace ConversionProfiles {
 
 // The profile of a key; null for an unknown key.
 const ConversionProfile* find(const QString& key);
-// The profile of a code the runner was given; null when none has it.
-const ConversionProfile* byCode(int code);
+// The profile the runner was given by output extension and code; the plain
+// profile of the extension when no row has both; null when none.
+const ConversionProfile* forTarget(const QString& extension, int code);
 // The plain profile of an output extension (the key of the same name); null when none.
 const ConversionProfile* byExtension(const QString& extension);
 // Every key, in table order.
@@ -49,9 +65,10 @@ QStringList keys();
 // Every profile, in table order.
 const std::vector<ConversionProfile>& all();
 
-// The arguments for converting a source (as ExportCallFFmpegProbe read it,
-// with the engine's demuxer in media.format) with a profile; refused when
-// the source cannot give what the target holds.
+// The arguments for converting a source (as ExportCallFFmpegProbe read it)
+// with a profile; refused when the source cannot give what the target holds.
+// A sound-only source converts to any video target but VCD and DVD, with its
+// sound alone.
 ConversionPlan plan(const ConversionProfile& profile, const ExportCallFFmpegMedia& media);
 
 // The standard picture rates MPEG-1/2 take, and the nearest one to a rate.

@@ -10,26 +10,6 @@
 
 namespace {
 
-struct KeyRow {
-    const char* key;
-    const char* extension;
-    int code;
-};
-
-const KeyRow kKeys[] = {
-    {"avi", "avi", 9},   {"havi", "avi", 9},  {"asf", "asf", 10},  {"wmv", "wmv", 10},
-    {"flv", "flv", 9},   {"hlv", "flv", 10},  {"mp4", "mp4", 25},  {"mov", "mov", 10},
-    {"3gp", "3gp", 0},   {"3g2", "3g2", 0},   {"mkv", "mkv", 10},  {"webm", "webm", 0},
-    {"vcd", "mpg", 10},  {"dvd", "mpg", 10},  {"mpg", "mpg", 10},  {"ts", "ts", 10},
-    {"wav", "wav", 10},  {"mp3", "mp3", 10},  {"wma", "wma", 10},  {"m4a", "m4a", 10},
-    {"m4b", "m4b", 10},  {"m4r", "m4r", 10},  {"flac", "flac", 10}, {"ogg", "ogg", 10},
-    {"aac", "aac", 10},  {"ac3", "ac3", 10},  {"aiff", "aiff", 10}, {"m4v", "m4v", 10},
-    {"swf", "swf", 10},  {"f4v", "f4v", 10},  {"vob", "vob", 10},  {"mka", "mka", 10},
-    // The profile keys of the HD and Device tiles (conversionprofiles.cpp says what each means).
-    {"hmp4", "mp4", 10}, {"hmkv", "mkv", 10}, {"hmov", "mov", 10}, {"hts", "ts", 10},
-    {"pmp4", "mp4", 10}, {"tm4v", "m4v", 10},
-};
-
 const QString kSeparator = QStringLiteral("---");
 
 QByteArray serialise(const QDomDocument& doc)
@@ -70,29 +50,6 @@ QVector<QDomElement> entryElements(const QDomElement& page, bool favoritePage)
 }
 
 } // namespace
-
-ConversionTarget conversionTarget(const QString& key)
-{
-    const QString k = key.toLower();
-    ConversionTarget t;
-    for (const KeyRow& row : kKeys) {
-        if (k == QLatin1String(row.key)) {
-            t.extension = QLatin1String(row.extension);
-            t.code = row.code;
-            t.known = true;
-            return t;
-        }
-    }
-    return t;
-}
-
-QStringList conversionKeys()
-{
-    QStringList keys;
-    for (const KeyRow& row : kKeys)
-        keys << QLatin1String(row.key);
-    return keys;
-}
 
 namespace FormatCatalogue {
 

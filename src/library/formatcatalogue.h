@@ -8,20 +8,10 @@
 #include <QStringList>
 #include <QVector>
 
+#include "conversionprofiles.h" // conversionTarget(), the keys an entry may name
+
 class QDomDocument;
 class QDomElement;
-
-// What a format key turns into: the output file's extension and the code the
-// converter is given. Unknown keys have no extension and are refused.
-struct ConversionTarget {
-    QString extension;
-    int code = 10;
-    bool known = false;
-};
-
-// The conversion keys (compared without regard to case).
-ConversionTarget conversionTarget(const QString& key);
-QStringList conversionKeys();
 
 // The catalogue of conversion formats (format.xml). The bundle ships it
 // read-only; the user's favourites are kept in a copy in the data folder,

@@ -269,17 +269,6 @@ FormatBtnWidget::FormatBtnWidget(QWidget* parent)
     connect(m_searchEdit, &QLineEdit::textChanged, this, &FormatBtnWidget::emitTextChanged);
 }
 
-QImageButton* FormatBtnWidget::categoryButton(int tag) const
-{
-    switch (tag) {
-    case ITEM_TAG_VIDEO: return m_btnVideo;
-    case ITEM_TAG_AUDIO: return m_btnAudio;
-    case ITEM_TAG_HD: return m_btnHD;
-    case ITEM_TAG_WEB: return m_btnWeb;
-    default: return nullptr;
-    }
-}
-
 void FormatBtnWidget::updateWidgetText()
 {
     m_btnVideo->setBtnText(tr("Video"));

@@ -102,7 +102,6 @@ public:
 
     void updateWidgetText();
     QLineEdit* searchEdit() const { return m_searchEdit; }
-    QImageButton* categoryButton(int tag) const;
     ItemBtnTag currentTag() const { return m_currentTag; }
 
 signals:

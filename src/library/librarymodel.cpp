@@ -184,7 +184,7 @@ QVector<int> LibraryModel::clearMissing()
 
 bool LibraryModel::rename(const LibraryRecordPtr& record, const QString& newName)
 {
-    if (!record || record->convertState == 1 || record->convertState == 2)
+    if (!record || record->isConverting())
         return false; // never under a running conversion
     const QString path = record->path;
     if (newName.isEmpty() || newName.contains(QLatin1Char('/')) || newName.contains(QDir::separator())

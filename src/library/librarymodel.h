@@ -2,6 +2,7 @@
 #define LIBRARYMODEL_H
 
 #include "backgroundwriter.h"
+#include "conversionjob.h"
 #include "medialistfile.h"
 
 #include <QImage>
@@ -31,11 +32,28 @@ struct LibraryRecord {
     int height = 0;
     QImage thumbnail; // null when the engine gave none
 
-    // 0 idle, 1 converting, 2 paused, 3 done (the Downloaded rows only).
-    int convertState = 0;
-
     // Sets path and name together.
     void setPath(const QString& filePath);
+
+    // The file's conversion (Downloaded records only), made when first asked
+    // for and owned here: its state is the one conversion state of the record,
+    // and the row that shows the record follows it. A conversion still
+    // running when the record goes is stopped, and its output removed.
+    ConversionJob* conversion()
+    {
+        if (!m_conversion)
+            m_conversion.reset(new ConversionJob);
+        return m_conversion.get();
+    }
+    // The conversion's state (Idle before any).
+    ConversionJob::State convertState() const { return m_conversion ? m_conversion->state() : ConversionJob::Idle; }
+    bool isConverting() const
+    {
+        return convertState() == ConversionJob::Converting || convertState() == ConversionJob::Paused;
+    }
+
+private:
+    std::unique_ptr<ConversionJob> m_conversion;
 };
 using LibraryRecordPtr = QSharedPointer<LibraryRecord>;
 

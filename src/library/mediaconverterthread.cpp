@@ -3,7 +3,6 @@
 #include "apppaths.h"
 #include "conversionprofiles.h"
 #include "ffmpeg_cmd_ext.h"
-#include "MediaCore.h"
 #include "ownedfile.h"
 
 #include <QDebug>
@@ -78,6 +77,11 @@ MediaConverterThread::~MediaConverterThread()
     if (isRunning()) {
         StopConverter();
         // The program has been killed by now; only a hung system gets here.
+        // No limit here: a QThread deleted while it runs ends the program,
+        // and what is left of run() ends by itself: the program dies half a
+        // second after a stop (SIGKILL), the source's open and the output's
+        // check each stop at their own time limit, and a stopped run skips
+        // everything else.
         if (isRunning()) {
             qWarning() << "converter: waiting for the conversion thread to end";
             wait();
@@ -147,60 +151,30 @@ QString nestedReason()
     return QObject::tr("This file is a playlist or a list of other files; it is not converted.");
 }
 
-// Examines the source: the engine's probe decides whether it is media and
-// which demuxer reads it; the conversion layer then reads its streams with
-// that demuxer. An empty result means the source can be converted.
+// Opens the source once: whether it is media, which demuxer reads it and
+// what its streams are, all from the one probe (the engine's rules and its
+// list of demuxers that read other files). An empty result means the source
+// can be converted.
 QString examine(const QString& path, ExportCallFFmpegMedia* media)
 {
-    const QByteArray utf8 = path.toUtf8();
-    std::string demuxer;
-    const int h = Info_Create(0);
-    if (h) {
-        if (Info_Open(h, utf8.constData())) {
-            const char* name = Info_GetFormatName(h);
-            demuxer = name ? name : "";
-        }
-        Info_Close(h);
-        Info_Release(h);
-    }
-    if (demuxer.empty()) {
-        // Not media to the engine: say whether it is a list of other files.
-        ExportCallFFmpegProbe(utf8.toStdString(), std::string(), media);
-        return ExportCallFFmpegOpensOtherFiles(media->format) ? nestedReason() : unreadableReason();
-    }
-    if (ExportCallFFmpegOpensOtherFiles(demuxer)) {
-        media->format = demuxer;
-        return nestedReason();
-    }
-    if (!ExportCallFFmpegProbe(utf8.toStdString(), demuxer, media))
-        return unreadableReason();
-    return QString();
+    if (ExportCallFFmpegProbe(path.toUtf8().toStdString(), std::string(), media))
+        return QString();
+    return ExportCallFFmpegOpensOtherFiles(media->format) ? nestedReason() : unreadableReason();
 }
 
-// Whether the engine opens a written output and it holds what the target
-// holds: pictures the engine itself finds, or sound (which the engine's
-// information functions do not tell) read with the engine's demuxer.
-bool outputIsUsable(const QString& path, bool audioOnly)
+// Whether a written output holds what the conversion was to write: pictures
+// for a video target made from a source with pictures, sound for a sound
+// target or from a source without pictures. Read from the output's headers
+// and first packets; nothing is decoded.
+QString outputProblem(const QString& path, bool needPictures, bool needSound)
 {
-    const QByteArray utf8 = path.toUtf8();
-    std::string demuxer;
-    bool pictures = false;
-    const int h = Info_Create(0);
-    if (h) {
-        if (Info_Open(h, utf8.constData())) {
-            const char* name = Info_GetFormatName(h);
-            demuxer = name ? name : "";
-            pictures = Info_GetVideoWidth(h) > 0 && Info_GetVideoHeight(h) > 0;
-        }
-        Info_Close(h);
-        Info_Release(h);
-    }
-    if (demuxer.empty())
-        return false;
-    if (!audioOnly)
-        return pictures;
-    ExportCallFFmpegMedia media;
-    return ExportCallFFmpegProbe(utf8.toStdString(), demuxer, &media) && media.hasAudio;
+    ExportCallFFmpegWritten written; // an output that cannot be read holds nothing
+    ExportCallFFmpegReadOutput(path.toUtf8().toStdString(), &written);
+    if (needPictures && !written.hasVideo)
+        return QObject::tr("The conversion wrote no pictures.");
+    if (needSound && !written.hasAudio)
+        return QObject::tr("The conversion wrote no sound.");
+    return QString();
 }
 
 // Renames without replacing anything; false with errno when it could not.
@@ -256,10 +230,10 @@ void MediaConverterThread::run()
             ConverterThreadState::GetInstance()->setState(CONVERTER_STATE_IDLE);
     };
 
-    // The profile: the code's, else the plain one of the output's extension.
-    const ConversionProfile* profile = ConversionProfiles::byCode(static_cast<int>(m_formatCode));
-    if (!profile)
-        profile = ConversionProfiles::byExtension(QFileInfo(m_outPath).suffix());
+    // The profile of the output's extension and the code (the plain one of
+    // the extension for a code no row of that extension has).
+    const ConversionProfile* profile
+        = ConversionProfiles::forTarget(QFileInfo(m_outPath).suffix(), static_cast<int>(m_formatCode));
     if (!profile) {
         release();
         finish(CONVERTER_RESULT_REFUSED, EXPORT_FFMPEG_UNKNOWN_FORMAT,
@@ -302,10 +276,12 @@ void MediaConverterThread::run()
         error = QString::fromStdString(m_converter->GetErrorText());
         if (error.isEmpty())
             error = tr("The conversion failed (status %1).").arg(status);
-    } else if (!outputIsUsable(partial, profile->audioOnly)) {
+    } else if (const QString problem = outputProblem(partial, !profile->audioOnly && media.hasVideo,
+                                                     profile->audioOnly || !media.hasVideo);
+               !problem.isEmpty()) {
         // Status 0 is not enough: "Output file is empty, nothing was encoded"
         // ends with 0 too.
-        error = profile->audioOnly ? tr("The conversion wrote no sound.") : tr("The conversion wrote no pictures.");
+        error = problem;
     } else if (!m_stop) {
         // Under the final name only now; never over a file that appeared there.
         finalPath = m_outPath;

@@ -3,9 +3,10 @@
 //
 // Threads: the MediaConverterThread object and ConverterThreadState belong to
 // the GUI thread; only run() executes on the conversion thread, where it
-// examines the source (the engine's probe names its demuxer), plans the
-// arguments of the chosen profile, blocks in the conversion object's Convert
-// writing a temporary file beside the output, checks what was written and
+// opens the source once (ExportCallFFmpegProbe: whether it is media, its
+// demuxer and its streams), plans the arguments of the chosen profile, blocks
+// in the conversion object's Convert writing a temporary file beside the
+// output, checks what was written from its headers and first packets, and
 // renames it to the output. Pause, resume and stop come from the GUI thread;
 // a stop goes through the thread's StopToken. Progress reaches the GUI
 // thread as queued emitConverterProgress, the end as one queued
@@ -81,8 +82,9 @@ public:
     ~MediaConverterThread() override;
 
     // Source path, output path, source duration in seconds (0 or less: the
-    // probe's) and format code (a ConversionProfiles code; any other code
-    // takes the plain profile of the output's extension). Makes a new
+    // probe's) and format code (with the output's extension it names a row
+    // of the key table; any other code takes the plain profile of the
+    // extension). Makes a new
     // conversion object for the bundle's conversion program (releasing an
     // earlier one).
     void SetConverterParameter(QString srcPath, QString outPath, double duration, double formatCode);

@@ -4,33 +4,19 @@
 #include "apppaths.h"
 #include "csingleuserlog.h"
 #include "downedvideoinfowidget.h"
-#include "formatcatalogue.h"
-#include "librarylistparts.h"
 #include "librarypictures.h"
-#include "mediaclock.h"
-#include "mediaprobe.h"
-#include "medialistfile.h"
 #include "mouseimagewidget.h"
 #include "preferences.h"
 #include "qimagebutton.h"
-#include "qovanutil.h"
 #include "qsliderctrl.h"
 #include "retractlabel.h"
 
 #include <QDebug>
-#include <QDir>
 #include <QEvent>
-#include <QFile>
-#include <QFileInfo>
-#include <QMouseEvent>
-#include <QPainter>
-#include <QTimer>
 
 const QSize VideoConvertBar::kThumbnailSize(178, 138);
 
 namespace {
-const char kMaker[] = "Lumenforge";
-
 QString picture(const char* relative)
 {
     return AppPaths::resource(QLatin1String(relative));
@@ -92,12 +78,11 @@ VideoConvertBar::VideoConvertBar(QWidget* parent)
 
 VideoConvertBar::~VideoConvertBar()
 {
-    if (m_job) {
-        // Stopped here, while the row still stands: nothing it sends reaches a half-gone row.
+    // The job belongs to the record, which may outlive this row by a moment
+    // (and stops a running conversion when it goes): nothing it sends from
+    // now on reaches a half-gone row.
+    if (m_job)
         m_job->disconnect(this);
-        delete m_job;
-        m_job = nullptr;
-    }
     delete ui;
 }
 
@@ -125,7 +110,8 @@ void VideoConvertBar::setVideoPath(QString path)
 
 void VideoConvertBar::pathChanged()
 {
-    m_FilePath = m_record->path;
+    // The record's conversion, also one that another row started.
+    followJob(m_record->conversion());
     layoutChildren();
 }
 
@@ -149,7 +135,7 @@ void VideoConvertBar::applyFileStatus()
         ui->m_videoIconWidget->setAllImage(picture("/image/Video_icon.png"),
                                            m_record->thumbnail.isNull() ? nullptr : &m_record->thumbnail,
                                            picture("/image/PLAY_BTN_play.png"));
-        ui->m_btnEdit->setEnabled(m_convertState == 0 || m_convertState == 3);
+        ui->m_btnEdit->setEnabled(!m_record->isConverting());
         ui->m_btnConvert->setEnabled(idle);
     } else {
         ui->m_videoIconWidget->setAllImage(picture("/image/Video_icon.png"), nullptr,
@@ -218,128 +204,117 @@ void VideoConvertBar::VideoStartPlay()
 }
 
 // ---------------------------------------------------------------------------
-// Conversion
+// Conversion: the record's ConversionJob holds its state; the row shows it.
 
 QString VideoConvertBar::outputPathFor(const QString& folder, const QString& source, const QString& extension)
 {
     return ConversionJob::outputPathFor(folder, source, extension);
 }
 
-void VideoConvertBar::failConversion(const QString& why)
+ConversionJob::State VideoConvertBar::convertState() const
 {
-    m_failureText = tr("Conversion failed: %1").arg(why);
-    m_convertState = 0;
-    m_convertFinished = true;
-    ui->m_progressBar->setValue(0);
+    return m_record->convertState();
+}
+
+QString VideoConvertBar::outputPath() const
+{
+    return m_job ? m_job->outputPath() : QString();
+}
+
+QString VideoConvertBar::failureText() const
+{
+    if (!m_job || m_job->state() != ConversionJob::Idle || m_job->failureText().isEmpty())
+        return QString();
+    return tr("Conversion failed: %1").arg(m_job->failureText());
+}
+
+void VideoConvertBar::followJob(ConversionJob* job)
+{
+    if (m_job == job)
+        return;
+    if (m_job)
+        m_job->disconnect(this);
+    m_job = job;
+    if (m_job) {
+        connect(m_job, &ConversionJob::stateChanged, this, &VideoConvertBar::applyState);
+        connect(m_job, &ConversionJob::progressChanged, this, &VideoConvertBar::UpdataTime);
+        connect(m_job, &ConversionJob::converted, this, &VideoConvertBar::emitConvertedVideo);
+        connect(m_job, &ConversionJob::failed, this, &VideoConvertBar::applyState);
+    }
     applyState();
 }
 
 void VideoConvertBar::StartToConvertVideo(QString key)
 {
-    if (m_convertState == 1 || m_convertState == 2)
-        return; // this row converts already
-    if (!m_job) {
-        m_job = new ConversionJob(this);
-        connect(m_job, &ConversionJob::progressChanged, this, &VideoConvertBar::UpdataTime);
-        connect(m_job, &ConversionJob::converted, this, &VideoConvertBar::conversionEnded);
-        connect(m_job, &ConversionJob::failed, this, &VideoConvertBar::failConversion);
-    }
+    if (m_record->isConverting())
+        return; // this file converts already
+    followJob(m_record->conversion());
     const QString folder = Preferences::Instance()->GetUserPreferences(KEY_CONVERTER_PATH).toString();
-    m_failureText.clear();
-    if (!m_job->start(m_FilePath, key, folder))
-        return; // failed() has shown why
-    m_convertFinished = false;
-    m_outputPath = m_job->outputPath();
-    ui->m_progressBar->setValue(0);
-    ui->m_progressBar->show();
-    const int dot = m_FilePath.lastIndexOf(QLatin1Char('.'));
-    ui->m_labelFormatTo->setText(QStringLiteral("%1 --> %2").arg(m_FilePath.mid(dot + 1), m_job->extension()));
-    m_convertState = 1;
-    applyState();
+    m_job->start(m_record->path, key, folder); // a refusal comes back through failed()
 }
 
 void VideoConvertBar::UpdataTime()
 {
-    if (m_job && !m_convertFinished)
+    if (m_job && m_record->isConverting())
         ui->m_progressBar->setValue(m_job->progress());
-}
-
-void VideoConvertBar::conversionEnded(const QString& outputPath)
-{
-    if (m_convertFinished || !(m_convertState == 1 || m_convertState == 2))
-        return;
-    m_convertFinished = true;
-    m_outputPath = outputPath;
-    ui->m_progressBar->setValue(100);
-    m_convertState = 3;
-    applyState();
-    emit emitConvertedVideo(m_outputPath);
 }
 
 void VideoConvertBar::OnPauseConvert()
 {
     CSingleUserLog::getInstance()->AddUserLog(USER_LOG_PAUSE_CONVERT, false, 0, nullptr);
-    if (m_convertState != 1)
-        return;
     if (m_job)
         m_job->pause();
-    m_convertState = 2;
-    applyState();
 }
 
 void VideoConvertBar::OnContinueConvert()
 {
     CSingleUserLog::getInstance()->AddUserLog(USER_LOG_CONTINUE_CONVERT, false, 0, nullptr);
-    if (m_convertState != 2)
-        return;
     if (m_job)
         m_job->resume();
-    m_convertState = 1;
-    applyState();
 }
 
 void VideoConvertBar::OnCancelConvert()
 {
     CSingleUserLog::getInstance()->AddUserLog(USER_LOG_CANCEL_CONVERT, false, 0, nullptr);
     ui->m_progressBar->setValue(0);
-    if (m_job) {
-        m_convertFinished = true;
+    if (m_job)
         m_job->cancel();
-    }
-    m_convertState = 0;
-    applyState();
 }
 
 void VideoConvertBar::applyState()
 {
-    const int s = m_convertState;
-    const bool running = s == 1 || s == 2;
+    const ConversionJob::State s = convertState();
+    const bool running = s == ConversionJob::Converting || s == ConversionJob::Paused;
     ui->m_infoWidget->setVisible(!running);
     ui->m_progressBar->setVisible(running);
+    ui->m_progressBar->setValue(running && m_job ? m_job->progress() : s == ConversionJob::Done ? 100 : 0);
     ui->m_btnConvert->setVisible(!running);
     ui->m_btnStop->setVisible(running);
-    ui->m_btnPause->setVisible(s == 1);
-    ui->m_btnPaly->setVisible(s == 2);
-    ui->m_labSucessImage->setVisible(s == 3);
+    ui->m_btnPause->setVisible(s == ConversionJob::Converting);
+    ui->m_btnPaly->setVisible(s == ConversionJob::Paused);
+    ui->m_labSucessImage->setVisible(s == ConversionJob::Done);
     ui->m_btnEdit->setEnabled(!running && m_fileExist);
     // The arrow text while converting; the reason while idle after a failure.
+    const QString failure = failureText();
     if (running) {
+        const QString& path = m_record->path;
+        ui->m_labelFormatTo->setText(QStringLiteral("%1 --> %2").arg(path.mid(path.lastIndexOf(QLatin1Char('.')) + 1),
+                                                                     m_job ? m_job->extension() : QString()));
         ui->m_labelFormatTo->setToolTip(QString());
         ui->m_labelFormatTo->show();
-    } else if (s == 0 && !m_failureText.isEmpty()) {
+    } else if (!failure.isEmpty()) {
         // One line under the information line; the whole reason as tooltip.
         QLabel* label = ui->m_labelFormatTo;
         label->resize(qMax(151, width() - 150 - 220), label->height());
-        const QString firstLine = m_failureText.section(QLatin1Char('\n'), 0, 0).simplified();
+        const QString firstLine = failure.section(QLatin1Char('\n'), 0, 0).simplified();
         label->setText(label->fontMetrics().elidedText(firstLine, Qt::ElideRight, label->width()));
-        label->setToolTip(m_failureText);
+        label->setToolTip(failure);
         label->show();
     } else {
         ui->m_labelFormatTo->hide();
     }
-    setToolTip(s == 0 ? m_failureText : QString());
+    setToolTip(failure);
     ui->m_btnConvert->setEnabled(m_fileExist && ConverterThreadState::GetInstance()->GetThreadState() == CONVERTER_STATE_IDLE);
-    m_record->convertState = s; // the record follows the conversion
 }
 
 void VideoConvertBar::OnConverterStateChanged(tagConverterThreadState state)
@@ -366,8 +341,8 @@ void VideoConvertBar::ChangeName()
 {
     const QString newName = ui->m_labVideoName->getName();
     // Never under a running conversion, never over another file.
-    if (m_convertState == 1 || m_convertState == 2 || !renameTo(newName)) {
-        qWarning().noquote() << "rename refused:" << m_FilePath << "->" << newName;
+    if (m_record->isConverting() || !renameTo(newName)) {
+        qWarning().noquote() << "rename refused:" << m_record->path << "->" << newName;
         ui->m_labVideoName->setTextEx(m_record->name);
         layoutChildren();
     }

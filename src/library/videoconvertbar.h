@@ -5,14 +5,9 @@
 #include "libraryrow.h"
 #include "mediaconverterthread.h"
 
-#include <QImage>
 #include <QMetaType>
-#include <QPixmap>
 #include <QString>
 #include <QWidget>
-
-class QTimer;
-struct MediaProbeResult;
 
 namespace Ui {
 class VideoConvertBar;
@@ -30,10 +25,12 @@ Q_DECLARE_METATYPE(QConvertMouseState)
 // (editable, to rename the file), its information line and the controls of
 // one conversion (Convert, Cancel, Pause, Continue, progress, done mark).
 //
-// Conversion states: 0 idle, 1 converting, 2 paused, 3 done. A conversion
-// that fails ends in idle with the reason shown under the information line;
-// only a finished conversion with a non-empty output file is announced
-// (emitConvertedVideo), exactly once.
+// The conversion is the record's ConversionJob (LibraryRecord::conversion()):
+// its state (idle, converting, paused, done) is the row's, and the row
+// follows its signals as VideoProgressBar follows its DownloadTask. A
+// conversion that fails ends in idle with the reason shown under the
+// information line; only a finished conversion with a non-empty output file
+// is announced (emitConvertedVideo), exactly once.
 //
 // The duration, resolution and thumbnail are probed off the GUI thread: they
 // appear a moment after the row.
@@ -59,13 +56,16 @@ public:
     QConvertMouseState mouseState() const { return QConvertMouseState(m_mouseFrame); }
     void StartToConvertVideo(QString key);
 
-    int convertState() const { return m_convertState; }
-    QString outputPath() const { return m_outputPath; }
-    QString failureText() const { return m_failureText; }
+    // The record's conversion state.
+    ConversionJob::State convertState() const;
+    // The output of the current or last conversion.
+    QString outputPath() const;
+    // Why the last conversion failed, as the row shows it (empty unless it did).
+    QString failureText() const;
     Ui::VideoConvertBar* form() const { return ui; }
     // The thread of the current or last conversion (the job holds it).
     MediaConverterThread* converterThread() const { return m_job ? m_job->thread() : nullptr; }
-    // The conversion this row shows (made at the first start).
+    // The conversion this row shows (the record's).
     ConversionJob* conversionJob() const { return m_job; }
 
     // The output path for a conversion of source into the folder with the
@@ -100,17 +100,12 @@ private:
     void layoutChildren();
     void applyState();
     void applyFileStatus();
-    void conversionEnded(const QString& outputPath);
-    void failConversion(const QString& why);
+    // Shows this job (the record's) and follows its signals from now on.
+    void followJob(ConversionJob* job);
 
     Ui::VideoConvertBar* ui;
-    // The record's path as the conversion was given it.
-    QString m_FilePath;
-    QString m_outputPath;
-    int m_convertState = 0;
-    ConversionJob* m_job = nullptr; // the conversion (progress and its end are pushed; no poll)
-    bool m_convertFinished = false;
-    QString m_failureText;
+    // The record's job this row follows (not owned).
+    ConversionJob* m_job = nullptr;
 };
 
 #endif

@@ -70,6 +70,13 @@ QString readProblemMessage(const QString& path, const QString& setAside)
                                            "changes to it cannot be saved until it can be read.")
             .arg(QDir::toNativeSeparators(path));
     }
+    if (path == AppPaths::dataFile(AppPaths::DataFile::UserFormats)) {
+        // Not a list that starts empty: the formats delivered with the program take its place.
+        return QCoreApplication::translate("ShellStartup",
+                                           "Reelkit could not read its copy of the format list \"%1\" and has kept "
+                                           "it as \"%2\". The formats delivered with the program are used instead.")
+            .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(setAside));
+    }
     return QCoreApplication::translate("ShellStartup",
                                        "Reelkit could not read its list \"%1\" and has kept it as \"%2\". "
                                        "The list starts empty.")
