@@ -163,7 +163,7 @@ void TestConvertedPage::searchIsCaseSensitive()
     QLabel* message = m_page->form()->m_labelMeg;
     QVERIFY(message->fontMetrics().horizontalAdvance(message->text()) <= message->width()); // not clipped
     for (ConvertedBar* row : m_page->rows())
-        QCOMPARE(row->isVisibleTo(m_page.get()), shown.contains(row->getVideoName()));
+        QCOMPARE(!row->isHidden(), shown.contains(row->getVideoName()));
     // The tab counts every row, shown or not.
     if (!text.isEmpty())
         QCOMPARE(m_log, QStringList{"count:3"});

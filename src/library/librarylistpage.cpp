@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <QEvent>
+#include <QHideEvent>
+#include <QShowEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
@@ -20,11 +22,14 @@ namespace {
 // Rows are held in groups of this many: showing, hiding or removing a row
 // then costs what its group holds, not what the whole list holds.
 const int kGroupRows = 25;
-// The rows are made once the main window (or the page) is on screen, in
-// batches of this many milliseconds with a pause between them for the rest of
-// the event loop.
-const int kBatchMs = 15;
-const int kBatchPauseMs = 2;
+// Work on many rows (making them, showing them, deleting them) runs in
+// batches of at most this many milliseconds; between two batches the event
+// loop handles what came in meanwhile (input first), as the next batch waits
+// for a timer of a few milliseconds rather than being posted at once. A
+// batch, the layout after it and the paint stay well under the 50 ms a
+// person would feel.
+const int kBatchMs = 8;
+const int kBatchPauseMs = 3;
 }
 
 LibraryListPage::LibraryListPage(LibraryModel::Kind kind, QWidget* parent)
@@ -32,6 +37,9 @@ LibraryListPage::LibraryListPage(LibraryModel::Kind kind, QWidget* parent)
     , m_model(new LibraryModel(kind, this))
 {
     setMouseTracking(true);
+    m_showTimer.setSingleShot(true);
+    m_showTimer.setInterval(kBatchPauseMs);
+    connect(&m_showTimer, &QTimer::timeout, this, &LibraryListPage::showSome);
     m_footPixmap = LibraryPictures::get(QStringLiteral("/image/FOOT_2.png"));
     m_searchPixmap = LibraryPictures::get(QStringLiteral("/image/search_image.png"));
     connect(m_model, &LibraryModel::recordsRemoved, this, &LibraryListPage::rowsRemoved);
@@ -87,6 +95,11 @@ LibraryListPage::Group* LibraryListPage::groupForNewRow()
         return m_groups.last();
     Group* group = new Group;
     group->widget = new QWidget(m_listWidget);
+    // Out of view a group stays hidden: the page shows its groups itself, in
+    // batches, once it is shown (showing a page shows every row it holds at
+    // once otherwise).
+    if (!isVisible())
+        group->widget->hide();
     auto* layout = new QVBoxLayout(group->widget);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(m_listLayout->spacing());
@@ -107,7 +120,7 @@ LibraryRow* LibraryListPage::makeRow(int index)
     // row before it joined would lay out the whole list again, once per row.
     if (m_model->isShown(index)) {
         m_showBarList.append(row);
-        if (group->widget->isHidden())
+        if (isVisible() && group->widget->isHidden())
             group->widget->show();
         row->show();
     } else {
@@ -227,7 +240,10 @@ void LibraryListPage::showByFilter()
 
 void LibraryListPage::showSome()
 {
-    m_showQueued = false;
+    m_showTimer.stop();
+    // A page out of view shows nothing: its show event starts the pass again.
+    if (!isVisible())
+        return;
     QElapsedTimer t;
     t.start();
     while (m_nextGroup < m_groups.size()) {
@@ -242,8 +258,7 @@ void LibraryListPage::showSome()
         if (any && group->widget->isHidden())
             group->widget->show();
         if (t.elapsed() >= kBatchMs && m_nextGroup < m_groups.size()) {
-            m_showQueued = true;
-            QTimer::singleShot(kBatchPauseMs, this, &LibraryListPage::showSome);
+            m_showTimer.start(); // one pass at a time
             return;
         }
     }
@@ -288,6 +303,11 @@ void LibraryListPage::rowsRemoved(const QVector<int>& indexes)
                         m_showBarList.end());
     // The rows leave their groups and the view at once; the widgets are
     // deleted in batches from the event loop (a group left empty after them).
+    // Hiding a row costs an event for each of its parts, which for hundreds
+    // of rows would hold the window: a row that goes is taken out of its
+    // layout and moved out of sight instead (its group clips it), and it is
+    // hidden as it is deleted, batch by batch. A group left empty goes out
+    // of the list the same way.
     for (int g = m_groups.size() - 1; g >= 0; --g) {
         Group* group = m_groups[g];
         bool any = false;
@@ -295,22 +315,23 @@ void LibraryListPage::rowsRemoved(const QVector<int>& indexes)
             LibraryRow* row = group->rows[k];
             if (gone.contains(row)) {
                 group->rows.removeAt(k);
-                row->hide();
+                putAway(row);
                 row->disconnect(this);
                 m_doomedRows.append(row);
             } else {
                 any = any || !row->isHidden();
             }
         }
-        if (!any && !group->widget->isHidden())
-            group->widget->hide();
         if (group->rows.isEmpty()) {
+            putAway(group->widget);
             m_doomedGroups.append(group->widget);
             m_groups.removeAt(g);
             delete group;
+        } else if (!any && !group->widget->isHidden()) {
+            group->widget->hide();
         }
     }
-    if (m_nextGroup < m_groups.size() || m_showQueued) {
+    if (m_nextGroup < m_groups.size() || m_showTimer.isActive()) {
         // A pass that was showing rows starts again over the groups as they are now.
         m_nextGroup = 0;
         m_nextIndex = 0;
@@ -318,6 +339,16 @@ void LibraryListPage::rowsRemoved(const QVector<int>& indexes)
         m_nextGroup = m_groups.size();
     }
     scheduleDeletion();
+}
+
+void LibraryListPage::putAway(QWidget* w)
+{
+    if (QWidget* holder = w->parentWidget()) {
+        if (QLayout* layout = holder->layout())
+            layout->removeWidget(w);
+    }
+    if (!w->isHidden())
+        w->move(w->x(), -w->height() - 1);
 }
 
 void LibraryListPage::scheduleDeletion()
@@ -396,6 +427,26 @@ void LibraryListPage::showEvent(QShowEvent* e)
 {
     QWidget::showEvent(e);
     scheduleFill();
+    if (!e->spontaneous()) {
+        // The groups come into view from the top, the first batch now (the
+        // page never shows empty), the rest from the event loop.
+        m_nextGroup = 0;
+        m_nextIndex = 0;
+        showSome();
+    }
+}
+
+void LibraryListPage::hideEvent(QHideEvent* e)
+{
+    QWidget::hideEvent(e);
+    if (e->spontaneous())
+        return;
+    // Hidden with the page, a group costs nothing here; shown again, the
+    // page shows it in its batches.
+    for (Group* group : qAsConst(m_groups)) {
+        if (!group->widget->isHidden())
+            group->widget->hide();
+    }
 }
 
 bool LibraryListPage::eventFilter(QObject* watched, QEvent* event)

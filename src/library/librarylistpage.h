@@ -7,6 +7,7 @@
 #include <QPixmap>
 #include <QSet>
 #include <QStringList>
+#include <QTimer>
 #include <QWidget>
 
 class LibraryRow;
@@ -80,6 +81,7 @@ protected:
 
     void paintEvent(QPaintEvent* e) override;
     void showEvent(QShowEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     LibraryModel* m_model;
@@ -98,6 +100,8 @@ private:
     // Shows or hides the made rows (and their groups) by the filter.
     void showByFilter();
     void showSome();
+    // Out of its layout and out of sight, without hiding it.
+    static void putAway(QWidget* w);
     void scheduleDeletion();
     void deleteSome();
 
@@ -120,7 +124,7 @@ private:
     QList<LibraryRow*> m_unplaced; // made, not in their group's layout yet
     int m_nextGroup = 0; // where the pass that shows rows goes on
     int m_nextIndex = 0;
-    bool m_showQueued = false;
+    QTimer m_showTimer; // the next batch of the pass that shows rows
     QList<LibraryRow*> m_doomedRows; // removed, deleted in batches
     QList<QWidget*> m_doomedGroups;
     bool m_deleteQueued = false;
