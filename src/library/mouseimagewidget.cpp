@@ -39,20 +39,6 @@ QRect MouseImageWidget::frameRect() const
     return m_isMax ? QRect(11, 5, W - 22, H - 10) : QRect(6, 3, W - 12, H - 6);
 }
 
-QRect MouseImageWidget::fittedFrameRect() const
-{
-    const QRect frame = frameRect();
-    if (!m_frameImage || m_frameImage->isNull() || frame.isEmpty())
-        return frame;
-    // The picture keeps its aspect inside the frame; the background shows
-    // as bars beside or above it.
-    QSize size = m_frameImage->size();
-    size.scale(frame.size(), Qt::KeepAspectRatio);
-    QRect fitted(QPoint(0, 0), size);
-    fitted.moveCenter(frame.center());
-    return fitted;
-}
-
 QRect MouseImageWidget::markRect() const
 {
     const int s = m_isMax ? 54 : 30;
@@ -108,8 +94,9 @@ void MouseImageWidget::paintEvent(QPaintEvent*)
     if (!m_backgroundPixmap.isNull())
         p.drawPixmap(rect(), m_backgroundPixmap);
     if (m_frameImage && !m_frameImage->isNull()) {
+        // Stretched over the whole frame, whatever its shape.
         p.setRenderHint(QPainter::SmoothPixmapTransform, true);
-        p.drawImage(fittedFrameRect(), *m_frameImage);
+        p.drawImage(frameRect(), *m_frameImage);
     }
     if (!m_spritePixmap.isNull())
         p.drawPixmap(markRect(), m_spritePixmap, LibraryPictures::spriteFrame(m_spritePixmap, m_imageState));
