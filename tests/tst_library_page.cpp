@@ -119,6 +119,7 @@ private slots:
     void countGoesBeforeTheShowRequest();
     void deleteAllUnderASearch();
     void deleteAllWithEveryRowShown();
+    void listFileRemover();
     void rowsMadeOutOfViewComeWithThePage();
     void deleteAllOnScreenTakesTheRowsAwayAtOnce_data();
     void deleteAllOnScreenTakesTheRowsAwayAtOnce();
@@ -203,6 +204,7 @@ void TestLibraryPage::searchAndCount()
         m_page->addNewItemBar(file(n), QString());
     m_log.clear();
     m_page->form()->m_searchEdit->setText(text);
+    QCOMPARE(m_page->m_searchText(), text);
     QCOMPARE(shownNames(), shown);
     QCOMPARE(m_page->countText(), label);
     QCOMPARE(m_page->form()->m_labelMeg->isVisibleTo(m_page.get()), shown.isEmpty());
@@ -262,6 +264,29 @@ void TestLibraryPage::deleteAllWithEveryRowShown()
     QCOMPARE(m_log, (QStringList{"count:0", "change"}));
     QVERIFY(!QFile::exists(listFile()));
     m_page->addNewItemBar(file(QStringLiteral("c.mp4")), QString());
+    QCOMPARE(listed().size(), 1);
+}
+
+// deleteXml changes the list file alone: one item of the path (the first),
+// or the whole file; the rows stay.
+void TestLibraryPage::listFileRemover()
+{
+    const QString a = file(QStringLiteral("a.mp4"));
+    const QString b = file(QStringLiteral("b.mp4"));
+    for (const QString& p : {a, b, a})
+        m_page->addNewItemBar(p, QStringLiteral("https://example.invalid/%1").arg(m_page->rowCount()));
+    m_page->deleteXml(a, false);
+    QCOMPARE(listed().size(), 2);
+    QCOMPARE(listed().at(0).filePath, b);
+    QCOMPARE(listed().at(1).filePath, a);
+    QCOMPARE(listed().at(1).url, QStringLiteral("https://example.invalid/2"));
+    m_page->deleteXml(m_media.filePath(QStringLiteral("never-listed.mp4")), false);
+    QCOMPARE(listed().size(), 2);
+    m_page->deleteXml(QString(), true);
+    QVERIFY(!QFile::exists(listFile()));
+    QCOMPARE(m_page->filePaths(), (QStringList{a, b, a}));
+    // The next change starts a new file.
+    m_page->addNewItemBar(b, QString());
     QCOMPARE(listed().size(), 1);
 }
 

@@ -1,21 +1,25 @@
 #include "librarylistpage.h"
 
 #include "libraryrow.h"
-#include "librarylistparts.h"
-#include "librarypictures.h"
-#include "listpageparts.h"
+#include "librarypagelook.h"
+#include "apppaths.h"
+#include "picturecache.h"
+#include "skinnedlistarea.h"
 
 #include <QElapsedTimer>
 #include <QSet>
 
 #include <algorithm>
+#include <QDesktopServices>
 #include <QEvent>
+#include <QFileInfo>
 #include <QHideEvent>
 #include <QShowEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QTimer>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
@@ -40,8 +44,8 @@ LibraryListPage::LibraryListPage(LibraryModel::Kind kind, QWidget* parent)
     m_showTimer.setSingleShot(true);
     m_showTimer.setInterval(kBatchPauseMs);
     connect(&m_showTimer, &QTimer::timeout, this, &LibraryListPage::showSome);
-    m_footPixmap = LibraryPictures::get(QStringLiteral("/image/FOOT_2.png"));
-    m_searchPixmap = LibraryPictures::get(QStringLiteral("/image/search_image.png"));
+    m_footPixmap = PictureCache::pixmap(AppPaths::resource(QStringLiteral("/image/FOOT_2.png")));
+    m_searchPixmap = PictureCache::pixmap(AppPaths::resource(QStringLiteral("/image/search_image.png")));
     connect(m_model, &LibraryModel::recordsRemoved, this, &LibraryListPage::rowsRemoved);
 }
 
@@ -64,7 +68,7 @@ void LibraryListPage::attachForm(QScrollArea* area, QWidget* listWidget, QVBoxLa
     m_count = count;
     m_bigButton = bigButton;
     m_smallButton = smallButton;
-    ListPageParts::dressListArea(area, listWidget);
+    SkinnedListArea::dress(area, listWidget);
     listWidget->installEventFilter(this);
     search->setStyleSheet(QStringLiteral("QLineEdit {background-color:transparent;border:none}"));
     bigButton->setEnabled(false);
@@ -280,7 +284,7 @@ void LibraryListPage::setRowHeights(bool big)
 {
     m_bigDisplay = big;
     finishFilling();
-    LibraryListParts::setRowHeights(big, m_bigButton, m_smallButton, m_barList);
+    LibraryPageLook::setRowHeights(big, m_bigButton, m_smallButton, m_barList);
 }
 
 // ---------------------------------------------------------------------------
@@ -418,9 +422,14 @@ void LibraryListPage::clearMissingRows()
 // ---------------------------------------------------------------------------
 // Painting and events
 
+void LibraryListPage::openFolderOf(const QString& path)
+{
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
+}
+
 void LibraryListPage::centreMessage()
 {
-    LibraryListParts::centreIn(m_message, m_listWidget);
+    LibraryPageLook::centreIn(m_message, m_listWidget);
 }
 
 void LibraryListPage::showEvent(QShowEvent* e)
@@ -463,5 +472,5 @@ bool LibraryListPage::eventFilter(QObject* watched, QEvent* event)
 
 void LibraryListPage::paintEvent(QPaintEvent*)
 {
-    LibraryListParts::paintFooter(this, m_footPixmap, m_searchPixmap);
+    LibraryPageLook::paintFooter(this, m_footPixmap, m_searchPixmap);
 }

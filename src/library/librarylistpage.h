@@ -42,6 +42,8 @@ public:
     void startFilling() { scheduleFill(); }
     bool isFilling() const { return m_barList.size() < m_model->count(); }
     QString countText() const;
+    // The search text last seen (the model's filter).
+    QString m_searchText() const { return m_model->filter(); }
 
     static QString totalCountText(int count);
 
@@ -78,6 +80,8 @@ protected:
     void setRowHeights(bool big);
     void setTotalCountText(int n);
     void centreMessage();
+    // Opens the folder that holds the file at path in the desktop's file manager.
+    static void openFolderOf(const QString& path);
 
     void paintEvent(QPaintEvent* e) override;
     void showEvent(QShowEvent* e) override;

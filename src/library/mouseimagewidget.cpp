@@ -1,6 +1,7 @@
 #include "mouseimagewidget.h"
 
-#include "librarypictures.h"
+#include "picturecache.h"
+#include "spriteframes.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -14,8 +15,8 @@ MouseImageWidget::~MouseImageWidget() = default;
 
 void MouseImageWidget::setAllImage(QString background, QImage* frame, QString sprite)
 {
-    m_backgroundPixmap = LibraryPictures::load(background);
-    m_spritePixmap = LibraryPictures::load(sprite);
+    m_backgroundPixmap = PictureCache::pixmap(background);
+    m_spritePixmap = PictureCache::pixmap(sprite);
     m_frameImage = frame;
     if (m_isMax && !m_backgroundPixmap.isNull())
         resize(m_backgroundPixmap.size());
@@ -99,5 +100,5 @@ void MouseImageWidget::paintEvent(QPaintEvent*)
         p.drawImage(frameRect(), *m_frameImage);
     }
     if (!m_spritePixmap.isNull())
-        p.drawPixmap(markRect(), m_spritePixmap, LibraryPictures::spriteFrame(m_spritePixmap, m_imageState));
+        p.drawPixmap(markRect(), m_spritePixmap, SpriteFrames::frameRect(m_spritePixmap.size(), m_imageState));
 }

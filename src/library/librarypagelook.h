@@ -1,14 +1,15 @@
-#ifndef LIBRARYLISTPARTS_H
-#define LIBRARYLISTPARTS_H
+#ifndef LIBRARYPAGELOOK_H
+#define LIBRARYPAGELOOK_H
 
 #include <QList>
 #include <QPixmap>
 #include <QString>
 #include <QWidget>
 
-// Pieces that both library pages and their rows share: the painted footer,
-// the row heights and opening a file's folder. GUI thread only.
-namespace LibraryListParts {
+// How both library pages look: the painted footer, the message centred over
+// the list, the row heights with the two buttons that choose them. GUI
+// thread only.
+namespace LibraryPageLook {
 
 // The footer band over the bottom 39 pixels of the page and the frame of the
 // search field at x 90, 32 pixels above the bottom.
@@ -28,9 +29,6 @@ void setRowHeights(bool big, QWidget* bigButton, QWidget* smallButton, const QLi
         row->setBarHeightMAX(big);
 }
 
-// Opens the folder that holds the file at path in the desktop's file manager.
-void openFolderOf(const QString& path);
-
-} // namespace LibraryListParts
+} // namespace LibraryPageLook
 
 #endif
