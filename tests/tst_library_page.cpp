@@ -120,6 +120,7 @@ private slots:
     void deleteAllUnderASearch();
     void deleteAllWithEveryRowShown();
     void listFileRemover();
+    void rowSizesReachEveryRow();
     void rowsMadeOutOfViewComeWithThePage();
     void deleteAllOnScreenTakesTheRowsAwayAtOnce_data();
     void deleteAllOnScreenTakesTheRowsAwayAtOnce();
@@ -288,6 +289,43 @@ void TestLibraryPage::listFileRemover()
     // The next change starts a new file.
     m_page->addNewItemBar(b, QString());
     QCOMPARE(listed().size(), 1);
+}
+
+// A row size applies to every row, hidden ones and those still to be made
+// included; the button of the size in use is the one disabled.
+void TestLibraryPage::rowSizesReachEveryRow()
+{
+    MediaListFile list(listFile(), true);
+    const QString clip = file(QStringLiteral("clip.mp4"));
+    const QString other = file(QStringLiteral("other.mp4"));
+    for (int i = 0; i < 90; ++i)
+        QVERIFY(list.append(i % 2 ? clip : other, QString()));
+    m_page->InitVideoConbarList();
+    m_page->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_page.get()));
+    m_page->form()->m_searchEdit->setText(QStringLiteral("other"));
+    auto heights = [this](int h) {
+        if (m_page->rows().size() != m_page->rowCount())
+            return false;
+        for (VideoConvertBar* row : m_page->rows()) {
+            if (row->height() != h)
+                return false;
+        }
+        return true;
+    };
+    for (const bool big : {false, true, false}) {
+        if (big)
+            m_page->form()->m_btnBigDisplay->click();
+        else
+            m_page->form()->m_btnSmallDisplay->click();
+        QCOMPARE(m_page->form()->m_btnBigDisplay->isEnabled(), !big);
+        QCOMPARE(m_page->form()->m_btnSmallDisplay->isEnabled(), big);
+        QTRY_VERIFY(heights(big ? 98 : 47));
+    }
+    // Shown rows, small, one below the other.
+    QTRY_VERIFY(laidOut(QStringLiteral("other.mp4")));
+    m_page->addNewItemBar(clip, QString());
+    QCOMPARE(m_page->rows().last()->height(), 47);
 }
 
 // Rows made while the page is out of view (at start-up, behind another tab)

@@ -1,26 +1,26 @@
 #include "librarylistpage.h"
 
-#include "libraryrow.h"
-#include "librarypagelook.h"
 #include "apppaths.h"
+#include "librarypagelook.h"
+#include "libraryrow.h"
 #include "picturecache.h"
 #include "skinnedlistarea.h"
 
-#include <QElapsedTimer>
-#include <QSet>
-
-#include <algorithm>
 #include <QDesktopServices>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QFileInfo>
 #include <QHideEvent>
-#include <QShowEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
+#include <QSet>
+#include <QShowEvent>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 // Rows are held in groups of this many: showing, hiding or removing a row
@@ -44,6 +44,9 @@ LibraryListPage::LibraryListPage(LibraryModel::Kind kind, QWidget* parent)
     m_showTimer.setSingleShot(true);
     m_showTimer.setInterval(kBatchPauseMs);
     connect(&m_showTimer, &QTimer::timeout, this, &LibraryListPage::showSome);
+    m_heightTimer.setSingleShot(true);
+    m_heightTimer.setInterval(kBatchPauseMs);
+    connect(&m_heightTimer, &QTimer::timeout, this, &LibraryListPage::resizeSome);
     m_footPixmap = PictureCache::pixmap(AppPaths::resource(QStringLiteral("/image/FOOT_2.png")));
     m_searchPixmap = PictureCache::pixmap(AppPaths::resource(QStringLiteral("/image/search_image.png")));
     connect(m_model, &LibraryModel::recordsRemoved, this, &LibraryListPage::rowsRemoved);
@@ -218,9 +221,9 @@ bool LibraryListPage::addRecord(const QString& path, const QString& url)
 void LibraryListPage::showByFilter()
 {
     // Rows that go out of view are hidden at once (cheap); rows that come
-    // into view are shown group by group from the top, the rest in batches
-    // from the event loop, so a search that shows a thousand rows never
-    // holds the window.
+    // into view are shown group by group from the top, as many as fill the
+    // list area at once and the rest in batches from the event loop, so a
+    // search that shows a thousand rows never holds the window.
     m_showBarList.clear();
     int index = 0;
     for (Group* group : qAsConst(m_groups)) {
@@ -239,7 +242,38 @@ void LibraryListPage::showByFilter()
     }
     m_nextGroup = 0;
     m_nextIndex = 0;
-    showSome();
+    showInView();
+}
+
+int LibraryListPage::showNextGroup()
+{
+    Group* group = m_groups[m_nextGroup++];
+    int height = 0;
+    for (LibraryRow* row : qAsConst(group->rows)) {
+        if (!m_model->isShown(m_nextIndex++))
+            continue;
+        if (row->isHidden())
+            row->show();
+        height += row->height();
+    }
+    if (height > 0 && group->widget->isHidden())
+        group->widget->show();
+    return height;
+}
+
+void LibraryListPage::showInView()
+{
+    m_showTimer.stop();
+    if (!isVisible())
+        return;
+    // At once only the groups that fill the list area from the top (one at
+    // least); the rest in batches.
+    const int wanted = m_area ? m_area->viewport()->height() : 0;
+    int filled = 0;
+    while (m_nextGroup < m_groups.size() && (filled == 0 || filled < wanted))
+        filled += qMax(1, showNextGroup());
+    if (m_nextGroup < m_groups.size())
+        m_showTimer.start();
 }
 
 void LibraryListPage::showSome()
@@ -251,16 +285,7 @@ void LibraryListPage::showSome()
     QElapsedTimer t;
     t.start();
     while (m_nextGroup < m_groups.size()) {
-        Group* group = m_groups[m_nextGroup++];
-        bool any = false;
-        for (LibraryRow* row : qAsConst(group->rows)) {
-            const bool shown = m_model->isShown(m_nextIndex++);
-            if (shown && row->isHidden())
-                row->show();
-            any = any || shown;
-        }
-        if (any && group->widget->isHidden())
-            group->widget->show();
+        showNextGroup();
         if (t.elapsed() >= kBatchMs && m_nextGroup < m_groups.size()) {
             m_showTimer.start(); // one pass at a time
             return;
@@ -283,8 +308,28 @@ void LibraryListPage::applySearch(const QString& text, bool sendCountToo)
 void LibraryListPage::setRowHeights(bool big)
 {
     m_bigDisplay = big;
-    finishFilling();
-    LibraryPageLook::setRowHeights(big, m_bigButton, m_smallButton, m_barList);
+    m_bigButton->setEnabled(!big);
+    m_smallButton->setEnabled(big);
+    // The rows made so far change in batches from the top; the rows still to
+    // be made take the size as they are made.
+    m_nextHeightRow = 0;
+    resizeSome();
+}
+
+void LibraryListPage::resizeSome()
+{
+    m_heightTimer.stop();
+    QElapsedTimer t;
+    t.start();
+    while (m_nextHeightRow < m_barList.size()) {
+        LibraryRow* row = m_barList[m_nextHeightRow++];
+        if (row->barHeightMax() != m_bigDisplay)
+            row->setBarHeightMAX(m_bigDisplay);
+        if (t.elapsed() >= kBatchMs && m_nextHeightRow < m_barList.size()) {
+            m_heightTimer.start();
+            return;
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -301,6 +346,10 @@ void LibraryListPage::rowsRemoved(const QVector<int>& indexes)
     }
     if (gone.isEmpty())
         return;
+    // A pass that changes row heights goes over the rows left from the top
+    // again (the rows it did are passed over at once).
+    if (m_heightTimer.isActive())
+        m_nextHeightRow = 0;
     forgetRows(gone);
     m_showBarList.erase(std::remove_if(m_showBarList.begin(), m_showBarList.end(),
                                        [&gone](LibraryRow* r) { return gone.contains(r); }),
@@ -437,11 +486,11 @@ void LibraryListPage::showEvent(QShowEvent* e)
     QWidget::showEvent(e);
     scheduleFill();
     if (!e->spontaneous()) {
-        // The groups come into view from the top, the first batch now (the
-        // page never shows empty), the rest from the event loop.
+        // The groups come into view from the top, those that fill the list
+        // area now (the page never shows empty), the rest from the event loop.
         m_nextGroup = 0;
         m_nextIndex = 0;
-        showSome();
+        showInView();
     }
 }
 
