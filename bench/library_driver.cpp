@@ -9,6 +9,8 @@
 // quiet moment in which what it started finishes:
 //   open           the Downloaded tab opened (until every row is made and
 //                  has its information: duration, size, picture)
+//   leave          the Downloading tab opened (the page with every row goes)
+//   reopen         the Downloaded tab opened again
 //   search         "clip" typed into the search field (half the rows go)
 //   search_cleared the search field emptied (they come back)
 //   search_again   "clip" again
@@ -210,6 +212,14 @@ int main(int argc, char* argv[])
                           return done;
                       },
                       500};
+    auto openTab = [&](const char* name) {
+        if (QAbstractButton* tab = window.findChild<QAbstractButton*>(QLatin1String(name)))
+            tab->click();
+        else
+            fail("no tab button");
+    };
+    actions << Action{QStringLiteral("leave"), [&] { openTab("Downloading"); }, [] { return true; }, 500};
+    actions << Action{QStringLiteral("reopen"), [&] { openTab("Downloaded"); }, [] { return true; }, 500};
     actions << Action{QStringLiteral("search"), [&] { typeSearch(QStringLiteral("clip")); }, [] { return true; }, 1000};
     actions << Action{QStringLiteral("search_cleared"), [&] { typeSearch(QString()); }, [] { return true; }, 1000};
     actions << Action{QStringLiteral("search_again"), [&] { typeSearch(QStringLiteral("clip")); }, [] { return true; }, 1000};
