@@ -1,12 +1,14 @@
-// Fifty download tasks at once on the Downloading page, against the curl
-// program fetching the same fifty files in parallel, both from the nginx test
-// server on loopback, in rounds: curl goes first in odd rounds, the page in
-// even ones (the rule of bench/lib/rounds.sh); before each run the served
-// files are synced and read into the page cache, and the last run's copies
-// are removed and synced away. Per round it prints "figure curl <s>",
-// "figure page <s>" and "figure stall <ms>" (the GUI thread's longest stall
-// while the tasks ran, measured by a 5 ms timer's lateness) for the script to
-// weigh. The choice dialog of every task is answered as soon as it shows; the
+// Fifty download tasks at once on the Downloading page, against two peers
+// fetching the same fifty files in parallel, all from the nginx test server
+// on loopback: one curl process per file, all started at once ("curl
+// processes", as many cores as the machine gives them), and one curl program
+// with -Z ("curl -Z", its transfers on one thread). In rounds: the peers go
+// first in odd rounds, the page in even ones (the rule of
+// bench/lib/rounds.sh); before each run the served files are synced and read
+// into the page cache, and the last run's copies are removed and synced away.
+// Per round it prints "figure curlprocs <s>", "figure curl <s>", "figure page
+// <s>" and "figure stall <ms>" (the GUI thread's longest stall while the
+// tasks ran, measured by a 5 ms timer's lateness) for the script to weigh. The choice dialog of every task is answered as soon as it shows; the
 // addresses are handed to the page one event after another.
 //   reelkit_bench_downloading [tasks] [MiB per file] [rounds]
 #include "appsettings.h"
@@ -118,6 +120,49 @@ int main(int argc, char** argv)
         return seconds;
     };
 
+    // One curl process per file, all started at once. Returns the seconds
+    // until the last has ended, or -1.
+    auto runCurlProcesses = [&]() -> double {
+        QTemporaryDir curlOut(TestEnv::home() + QStringLiteral("/curlprocs-XXXXXX"));
+        QList<QProcess*> procs;
+        QElapsedTimer clock;
+        clock.start();
+        for (int i = 0; i < tasks; ++i) {
+            auto* p = new QProcess;
+            p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            p->setStandardOutputFile(QProcess::nullDevice());
+            p->start(QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("-f"), QStringLiteral("-o"),
+                                              curlOut.filePath(QStringLiteral("%1.mp4").arg(i)), urls.at(i)});
+            procs << p;
+        }
+        bool ok = true;
+        for (QProcess* p : qAsConst(procs)) {
+            // Bounded: a stuck transfer fails the round instead of hanging it.
+            if (!p->waitForFinished(600000) || p->exitStatus() != QProcess::NormalExit || p->exitCode() != 0)
+                ok = false;
+        }
+        const double seconds = clock.nsecsElapsed() / 1e9;
+        for (QProcess* p : qAsConst(procs)) {
+            if (p->state() != QProcess::NotRunning) {
+                p->kill();
+                p->waitForFinished(5000);
+            }
+        }
+        qDeleteAll(procs);
+        for (int i = 0; ok && i < tasks; ++i) {
+            if (digestOf(curlOut.filePath(QStringLiteral("%1.mp4").arg(i))) != digests.at(i)) {
+                std::fprintf(stderr, "curl processes: file %d differs\n", i);
+                ok = false;
+            }
+        }
+        if (!ok) {
+            std::fprintf(stderr, "curl processes: not every transfer ended well\n");
+            return -1;
+        }
+        curlOut.remove();
+        return seconds;
+    };
+
     // The Downloading page, a new one each round. Returns its seconds, or -1.
     qint64 longestStallMs = 0;
     auto runPage = [&](double curlSeconds) -> double {
@@ -185,23 +230,30 @@ int main(int argc, char** argv)
     std::printf("tasks %d, %d MiB each, %.0f MiB in all\n", tasks, mib, totalMiB);
     double lastCurl = 10;
     for (int round = 1; round <= rounds; ++round) {
-        const bool curlFirst = round % 2 == 1;
-        double curlSeconds = -1, pageSeconds = -1;
-        for (int side = 0; side < 2; ++side) {
+        // Odd rounds: curl processes, curl -Z, the page; even rounds: the
+        // page, curl -Z, curl processes.
+        const bool peersFirst = round % 2 == 1;
+        double procSeconds = -1, curlSeconds = -1, pageSeconds = -1;
+        for (int step = 0; step < 3; ++step) {
+            const int side = peersFirst ? step : 2 - step; // 0 processes, 1 curl -Z, 2 page
             settle(served);
-            if ((side == 0) == curlFirst)
-                lastCurl = curlSeconds = runCurl();
+            double got = -1;
+            if (side == 0)
+                got = procSeconds = runCurlProcesses();
+            else if (side == 1)
+                got = lastCurl = curlSeconds = runCurl();
             else
-                pageSeconds = runPage(lastCurl);
-            if ((side == 0) == curlFirst ? curlSeconds < 0 : pageSeconds < 0)
+                got = pageSeconds = runPage(lastCurl);
+            if (got < 0)
                 return 1;
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
-        std::printf("round %d: curl %.3f s %.1f MiB/s, page %.3f s %.1f MiB/s, gui longest stall %lld ms (%s first)\n", round,
-                    curlSeconds, totalMiB / curlSeconds, pageSeconds, totalMiB / pageSeconds,
-                    static_cast<long long>(longestStallMs), curlFirst ? "curl" : "page");
-        std::printf("figure curl %.3f\nfigure page %.3f\nfigure stall %lld\n", curlSeconds, pageSeconds,
-                    static_cast<long long>(longestStallMs));
+        std::printf("round %d: curl processes %.3f s %.1f MiB/s, curl -Z %.3f s %.1f MiB/s, page %.3f s %.1f MiB/s, "
+                    "gui longest stall %lld ms (%s first)\n",
+                    round, procSeconds, totalMiB / procSeconds, curlSeconds, totalMiB / curlSeconds, pageSeconds,
+                    totalMiB / pageSeconds, static_cast<long long>(longestStallMs), peersFirst ? "peers" : "page");
+        std::printf("figure curlprocs %.3f\nfigure curl %.3f\nfigure page %.3f\nfigure stall %lld\n", procSeconds,
+                    curlSeconds, pageSeconds, static_cast<long long>(longestStallMs));
         std::fflush(stdout);
     }
     return 0;

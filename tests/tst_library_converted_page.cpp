@@ -109,6 +109,7 @@ private slots:
     void countGoesBeforeTheShowRequest();
     void deleteAll_data();
     void deleteAll();
+    void listFileRemover();
     void clearInvalidFiles_data();
     void clearInvalidFiles();
     void menuEnabling_data();
@@ -157,13 +158,14 @@ void TestConvertedPage::searchIsCaseSensitive()
     addAll({"Alpha.mp4", "alpha-2.mp4", "BETA.mkv"});
     m_log.clear();
     m_page->form()->m_searchEdit->setText(text);
+    QCOMPARE(m_page->m_searchText(), text);
     QCOMPARE(shownNames(), shown);
     QCOMPARE(m_page->countText(), label);
     QCOMPARE(messageShown(), shown.isEmpty());
     QLabel* message = m_page->form()->m_labelMeg;
     QVERIFY(message->fontMetrics().horizontalAdvance(message->text()) <= message->width()); // not clipped
     for (ConvertedBar* row : m_page->rows())
-        QCOMPARE(row->isVisibleTo(m_page.get()), shown.contains(row->getVideoName()));
+        QCOMPARE(!row->isHidden(), shown.contains(row->getVideoName()));
     // The tab counts every row, shown or not.
     if (!text.isEmpty())
         QCOMPARE(m_log, QStringList{"count:3"});
@@ -214,6 +216,21 @@ void TestConvertedPage::deleteAll_data()
                                      << "Are you sure you want to delete the tasks from the list?" << QStringList{};
     QTest::newRow("a single row") << QStringList{"alpha.mp4"} << "alp"
                                   << "Are you sure you want to delete the task from the list?" << QStringList{};
+}
+
+// deleteXml changes the list file alone: one item of the path (the first),
+// or the whole file; the rows stay.
+void TestConvertedPage::listFileRemover()
+{
+    addAll({"a.mp4", "b.mp4"});
+    const QString a = file(QStringLiteral("a.mp4"));
+    const QString b = file(QStringLiteral("b.mp4"));
+    m_page->AddNewItemBar(a);
+    m_page->deleteXml(a, false);
+    QCOMPARE(listed(), (QStringList{b, a}));
+    m_page->deleteXml(QString(), true);
+    QVERIFY(!QFile::exists(listFile()));
+    QCOMPARE(m_page->rowCount(), 3);
 }
 
 void TestConvertedPage::deleteAll()

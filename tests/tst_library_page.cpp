@@ -30,9 +30,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 
 // Records the addresses handed to the desktop.
@@ -79,6 +81,24 @@ private:
             n << r->getVideoName();
         return n;
     }
+    // The rows from top to bottom: those named shownName (every row when it
+    // is empty) visible and one below the other, the others hidden.
+    bool laidOut(const QString& shownName) const
+    {
+        int bottom = -1;
+        for (VideoConvertBar* row : m_page->rows()) {
+            const bool wanted = row->getVideoName() == shownName || shownName.isEmpty();
+            if (row->isVisibleTo(m_page.get()) != wanted)
+                return false;
+            if (!wanted)
+                continue;
+            const int top = row->mapTo(m_page.get(), QPoint(0, 0)).y();
+            if (top < bottom)
+                return false;
+            bottom = top + row->height();
+        }
+        return true;
+    }
     QAction* action(const QString& text) const
     {
         for (QAction* a : m_page->treeMenu()->actions()) {
@@ -99,6 +119,11 @@ private slots:
     void countGoesBeforeTheShowRequest();
     void deleteAllUnderASearch();
     void deleteAllWithEveryRowShown();
+    void listFileRemover();
+    void rowSizesReachEveryRow();
+    void rowsMadeOutOfViewComeWithThePage();
+    void deleteAllOnScreenTakesTheRowsAwayAtOnce_data();
+    void deleteAllOnScreenTakesTheRowsAwayAtOnce();
     void clearInvalidFiles();
     void startUpLoad();
     void menuEnabling_data();
@@ -180,6 +205,7 @@ void TestLibraryPage::searchAndCount()
         m_page->addNewItemBar(file(n), QString());
     m_log.clear();
     m_page->form()->m_searchEdit->setText(text);
+    QCOMPARE(m_page->m_searchText(), text);
     QCOMPARE(shownNames(), shown);
     QCOMPARE(m_page->countText(), label);
     QCOMPARE(m_page->form()->m_labelMeg->isVisibleTo(m_page.get()), shown.isEmpty());
@@ -240,6 +266,134 @@ void TestLibraryPage::deleteAllWithEveryRowShown()
     QVERIFY(!QFile::exists(listFile()));
     m_page->addNewItemBar(file(QStringLiteral("c.mp4")), QString());
     QCOMPARE(listed().size(), 1);
+}
+
+// deleteXml changes the list file alone: one item of the path (the first),
+// or the whole file; the rows stay.
+void TestLibraryPage::listFileRemover()
+{
+    const QString a = file(QStringLiteral("a.mp4"));
+    const QString b = file(QStringLiteral("b.mp4"));
+    for (const QString& p : {a, b, a})
+        m_page->addNewItemBar(p, QStringLiteral("https://example.invalid/%1").arg(m_page->rowCount()));
+    m_page->deleteXml(a, false);
+    QCOMPARE(listed().size(), 2);
+    QCOMPARE(listed().at(0).filePath, b);
+    QCOMPARE(listed().at(1).filePath, a);
+    QCOMPARE(listed().at(1).url, QStringLiteral("https://example.invalid/2"));
+    m_page->deleteXml(m_media.filePath(QStringLiteral("never-listed.mp4")), false);
+    QCOMPARE(listed().size(), 2);
+    m_page->deleteXml(QString(), true);
+    QVERIFY(!QFile::exists(listFile()));
+    QCOMPARE(m_page->filePaths(), (QStringList{a, b, a}));
+    // The next change starts a new file.
+    m_page->addNewItemBar(b, QString());
+    QCOMPARE(listed().size(), 1);
+}
+
+// A row size applies to every row, hidden ones and those still to be made
+// included; the button of the size in use is the one disabled.
+void TestLibraryPage::rowSizesReachEveryRow()
+{
+    MediaListFile list(listFile(), true);
+    const QString clip = file(QStringLiteral("clip.mp4"));
+    const QString other = file(QStringLiteral("other.mp4"));
+    for (int i = 0; i < 90; ++i)
+        QVERIFY(list.append(i % 2 ? clip : other, QString()));
+    m_page->InitVideoConbarList();
+    m_page->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_page.get()));
+    m_page->form()->m_searchEdit->setText(QStringLiteral("other"));
+    auto heights = [this](int h) {
+        if (m_page->rows().size() != m_page->rowCount())
+            return false;
+        for (VideoConvertBar* row : m_page->rows()) {
+            if (row->height() != h)
+                return false;
+        }
+        return true;
+    };
+    for (const bool big : {false, true, false}) {
+        if (big)
+            m_page->form()->m_btnBigDisplay->click();
+        else
+            m_page->form()->m_btnSmallDisplay->click();
+        QCOMPARE(m_page->form()->m_btnBigDisplay->isEnabled(), !big);
+        QCOMPARE(m_page->form()->m_btnSmallDisplay->isEnabled(), big);
+        QTRY_VERIFY(heights(big ? 98 : 47));
+    }
+    // Shown rows, small, one below the other.
+    QTRY_VERIFY(laidOut(QStringLiteral("other.mp4")));
+    m_page->addNewItemBar(clip, QString());
+    QCOMPARE(m_page->rows().last()->height(), 47);
+}
+
+// Rows made while the page is out of view (at start-up, behind another tab)
+// come into view with the page, all of them, in list order, each shown or
+// hidden by the search as it stood, also when the search changed meanwhile.
+void TestLibraryPage::rowsMadeOutOfViewComeWithThePage()
+{
+    const QString clip = file(QStringLiteral("clip.mp4"));
+    const QString other = file(QStringLiteral("other.mp4"));
+    for (int i = 0; i < 120; ++i)
+        m_page->addNewItemBar(i % 3 ? clip : other, QString());
+    QCOMPARE(m_page->rows().size(), 120);
+    m_page->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_page.get()));
+    // The top row is there as soon as the page is.
+    QVERIFY(m_page->rows().first()->isVisibleTo(m_page.get()));
+    QTRY_VERIFY(laidOut(QString()));
+
+    // Out of view again, searched, and back.
+    m_page->hide();
+    m_page->form()->m_searchEdit->setText(QStringLiteral("other"));
+    QCOMPARE(m_page->countText(), QStringLiteral("Total: 40 Videos"));
+    m_page->show();
+    QTRY_VERIFY(laidOut(QStringLiteral("other.mp4")));
+    m_page->form()->m_searchEdit->clear();
+    QTRY_VERIFY(laidOut(QString()));
+    QCOMPARE(m_page->countText(), QStringLiteral("Total: 120 Videos"));
+}
+
+void TestLibraryPage::deleteAllOnScreenTakesTheRowsAwayAtOnce_data()
+{
+    QTest::addColumn<QString>("search");
+    QTest::addColumn<int>("left");
+    QTest::newRow("under a search") << QStringLiteral("other") << 40;
+    QTest::newRow("every row shown") << QString() << 0;
+}
+
+// On a page on screen, the rows that go are out of sight when Delete ALL
+// returns (their widgets go a moment later); the rows left close up in order.
+void TestLibraryPage::deleteAllOnScreenTakesTheRowsAwayAtOnce()
+{
+    QFETCH(QString, search);
+    QFETCH(int, left);
+    const QString clip = file(QStringLiteral("clip.mp4"));
+    const QString other = file(QStringLiteral("other.mp4"));
+    for (int i = 0; i < 120; ++i)
+        m_page->addNewItemBar(i % 3 ? other : clip, QString());
+    m_page->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_page.get()));
+    m_page->form()->m_searchEdit->setText(search);
+    QTRY_VERIFY(m_page->shownRows().last()->isVisibleTo(m_page.get()));
+    QList<QPointer<VideoConvertBar>> going;
+    for (VideoConvertBar* row : m_page->shownRows())
+        going << row;
+
+    m_page->OnACtionDeleteAll();
+    QCOMPARE(m_page->rowCount(), left);
+    for (const QPointer<VideoConvertBar>& row : going) {
+        // Hidden, or outside the part of the list its holder shows.
+        QVERIFY(row);
+        QVERIFY(!row->isVisibleTo(m_page.get()) || !row->geometry().intersects(row->parentWidget()->rect()));
+    }
+    // The rows left are the others, in order, one below the other.
+    QTRY_VERIFY(std::all_of(going.begin(), going.end(), [](const QPointer<VideoConvertBar>& r) { return r.isNull(); }));
+    m_page->form()->m_searchEdit->clear();
+    QTRY_VERIFY(laidOut(QStringLiteral("clip.mp4")));
+    QCOMPARE(m_page->rows().size(), left);
+    QCOMPARE(listed().size(), left);
 }
 
 void TestLibraryPage::clearInvalidFiles()

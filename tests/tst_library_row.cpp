@@ -79,8 +79,8 @@ private slots:
     void missingFileShowsTheWarning();
     void renamedBeforeItsProbeAnswers();
     void compactDateIsTheFilesTime();
-    void thumbnailKeepsItsAspect_data();
-    void thumbnailKeepsItsAspect();
+    void thumbnailFillsItsFrame_data();
+    void thumbnailFillsItsFrame();
 };
 
 void TestLibraryRow::initTestCase()
@@ -483,7 +483,7 @@ void TestLibraryRow::compactDateIsTheFilesTime()
     QCOMPARE(date->text(), QStringLiteral("03/04/2021 05:06"));
 }
 
-void TestLibraryRow::thumbnailKeepsItsAspect_data()
+void TestLibraryRow::thumbnailFillsItsFrame_data()
 {
     QTest::addColumn<QSize>("picture");
     QTest::addColumn<bool>("big");
@@ -493,7 +493,9 @@ void TestLibraryRow::thumbnailKeepsItsAspect_data()
     QTest::newRow("square") << QSize(90, 90) << true;
 }
 
-void TestLibraryRow::thumbnailKeepsItsAspect()
+// The picture is stretched over the whole frame (its aspect not kept): no
+// bars of background beside or above it, nothing drawn outside the frame.
+void TestLibraryRow::thumbnailFillsItsFrame()
 {
     QFETCH(QSize, picture);
     QFETCH(bool, big);
@@ -503,22 +505,13 @@ void TestLibraryRow::thumbnailKeepsItsAspect()
     icon.setAllImage(AppPaths::resource(QStringLiteral("/image/Video_icon.png")), &image, QString());
     icon.setMAX(big);
     const QRect frame = icon.frameRect();
-    const QRect fitted = icon.fittedFrameRect();
-    // Inside the frame, centred, touching it on one axis, the picture's aspect kept.
-    QVERIFY(frame.contains(fitted));
-    QVERIFY(qAbs(fitted.center().x() - frame.center().x()) <= 1);
-    QVERIFY(qAbs(fitted.center().y() - frame.center().y()) <= 1);
-    QVERIFY(fitted.width() == frame.width() || fitted.height() == frame.height());
-    const double want = double(picture.width()) / picture.height();
-    QVERIFY2(qAbs(double(fitted.width()) / fitted.height() - want) < 0.05,
-             qPrintable(QStringLiteral("%1x%2").arg(fitted.width()).arg(fitted.height())));
-    // Drawn so: red in the middle, no red in the bars beside or above it.
+    QCOMPARE(frame, big ? QRect(11, 5, icon.width() - 22, icon.height() - 10) : QRect(6, 3, 40, 30));
     const QImage shot = icon.grab().toImage();
-    QCOMPARE(QColor(shot.pixel(fitted.center())), QColor(Qt::red));
-    if (fitted.left() > frame.left())
-        QVERIFY(QColor(shot.pixel(frame.left(), frame.center().y())) != QColor(Qt::red));
-    if (fitted.top() > frame.top())
-        QVERIFY(QColor(shot.pixel(frame.center().x(), frame.top())) != QColor(Qt::red));
+    for (const QPoint& at : {frame.topLeft(), frame.topRight(), frame.bottomLeft(), frame.bottomRight(), frame.center(),
+                             QPoint(frame.left(), frame.center().y()), QPoint(frame.center().x(), frame.top())})
+        QCOMPARE(QColor(shot.pixel(at)), QColor(Qt::red));
+    for (const QPoint& at : {frame.topLeft() - QPoint(1, 1), frame.bottomRight() + QPoint(1, 1)})
+        QVERIFY(QColor(shot.pixel(at)) != QColor(Qt::red));
 }
 
 REELKIT_TEST_MAIN(TestLibraryRow)

@@ -58,11 +58,6 @@ QString Preferences::keyOf(int kind)
     return validKind(kind) ? QString::fromLatin1(kKeys[kind]) : QString();
 }
 
-QVariant::Type Preferences::typeOf(int kind)
-{
-    return validKind(kind) ? kTypes[kind] : QVariant::Invalid;
-}
-
 QVariant Preferences::GetDefaultPreferences(tagPreferencesDataType kind) const
 {
     switch (kind) {

@@ -29,9 +29,8 @@ public:
     void SetUserPreferences(tagPreferencesDataType kind, QVariant value);
     QVariant GetDefaultPreferences(tagPreferencesDataType kind) const;
 
-    // The key and value type of a kind (empty key / Invalid outside 0..9).
+    // The key of a kind (empty outside 0..9).
     static QString keyOf(int kind);
-    static QVariant::Type typeOf(int kind);
     // A default folder from its pattern ("%1/%2/%3_Download"): %1 the platform
     // folder, %2 "Lumenforge", %3 "Reelkit".
     static QString composeDefaultFolder(const QString& location, const QString& pattern);

@@ -1,4 +1,6 @@
 #include "qsliderctrl.h"
+
+#include "picturecache.h"
 #include "spriteframes.h"
 
 #include <QDebug>
@@ -18,7 +20,7 @@ QSliderCtrlBtn::~QSliderCtrlBtn() = default;
 
 bool QSliderCtrlBtn::setBtnImage(QString path)
 {
-    QImage image(path);
+    const QImage image = PictureCache::image(path);
     if (image.isNull())
         return false;
     m_image = image;
@@ -159,7 +161,7 @@ qSliderCtrl::~qSliderCtrl() = default;
 
 bool qSliderCtrl::setBottomImage(QString path)
 {
-    QPixmap pm(path);
+    const QPixmap pm = PictureCache::pixmap(path);
     if (pm.isNull())
         return false;
     m_bottom = pm;
@@ -171,7 +173,7 @@ bool qSliderCtrl::setBottomImage(QString path)
 
 bool qSliderCtrl::setTopImage(QString path)
 {
-    QPixmap pm(path);
+    const QPixmap pm = PictureCache::pixmap(path);
     if (pm.isNull())
         return false;
     m_top = pm;

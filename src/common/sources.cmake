@@ -21,7 +21,8 @@ list(APPEND REELKIT_CORE_SOURCES
 list(APPEND REELKIT_UI_SOURCES
   ${SRC_DIR}/qwindowtitle.cpp
   ${SRC_DIR}/scrollbar.cpp
-  ${SRC_DIR}/listpageparts.cpp
+  ${SRC_DIR}/skinnedlistarea.cpp
+  ${SRC_DIR}/deletequestion.cpp
   ${SRC_DIR}/deletetipdialog.cpp
   ${SRC_DIR}/closetipdialog.cpp
   ${SRC_DIR}/preferencesdialog.cpp

@@ -4,8 +4,6 @@
 #include "apppaths.h"
 #include "csingleuserlog.h"
 #include "downedvideoinfowidget.h"
-#include "librarylistparts.h"
-#include "librarypictures.h"
 #include "medialistfile.h"
 #include "mediaclock.h"
 #include "mediaprobe.h"

@@ -4,9 +4,7 @@
 #include "apppaths.h"
 #include "convertedbar.h"
 #include "csingleuserlog.h"
-#include "librarylistparts.h"
-#include "librarypictures.h"
-#include "listpageparts.h"
+#include "deletequestion.h"
 #include "medialistfile.h"
 #include "qimagebutton.h"
 
@@ -242,7 +240,7 @@ void ConvertedWidget::OnACtionOpenFolder()
 {
     if (!m_currentBar)
         return;
-    LibraryListParts::openFolderOf(m_currentBar->getVideoPath());
+    openFolderOf(m_currentBar->getVideoPath());
 }
 
 // ---------------------------------------------------------------------------
@@ -251,7 +249,7 @@ void ConvertedWidget::OnACtionOpenFolder()
 void ConvertedWidget::respondDeleteEmit()
 {
     m_deleteBar = qobject_cast<ConvertedBar*>(sender());
-    if (!ListPageParts::confirmDelete(1))
+    if (!DeleteQuestion::confirm(1))
         return;
     OnBarbtnDelete();
 }
@@ -266,7 +264,7 @@ void ConvertedWidget::OnACtionDelete()
 {
     // Counted as asked for, whatever the answer.
     CSingleUserLog::getInstance()->AddUserLog(USER_LOG_DELETE_VIDEO, false, 0, nullptr);
-    if (!ListPageParts::confirmDelete(1))
+    if (!DeleteQuestion::confirm(1))
         return;
     ActionDeleteBar();
 }
@@ -279,7 +277,7 @@ void ConvertedWidget::ActionDeleteBar()
 void ConvertedWidget::OnACtionDeleteAll()
 {
     // The question speaks of every row, also of those the search hides.
-    if (!ListPageParts::confirmDelete(rowCount()))
+    if (!DeleteQuestion::confirm(rowCount()))
         return;
     ActionDeleteALL();
 }
@@ -292,4 +290,9 @@ void ConvertedWidget::ActionDeleteALL()
 void ConvertedWidget::OnACtionClearInvalidFile()
 {
     clearMissingRows();
+}
+
+void ConvertedWidget::deleteXml(QString path, bool all)
+{
+    m_model->removeListed(path, all);
 }

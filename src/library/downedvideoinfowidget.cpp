@@ -1,7 +1,8 @@
 #include "downedvideoinfowidget.h"
 #include "ui_downedvideoinfowidget.h"
 
-#include "librarypictures.h"
+#include "apppaths.h"
+#include "picturecache.h"
 
 #include <QDateTime>
 
@@ -11,10 +12,10 @@ DownedVideoinfoWidget::DownedVideoinfoWidget(QWidget* parent)
 {
     ui->setupUi(this);
     setLayout(ui->m_Layout);
-    ui->m_timeimage->setPixmap(LibraryPictures::get(QStringLiteral("/image/icon_clock.png")));
-    ui->m_sizeimage->setPixmap(LibraryPictures::get(QStringLiteral("/image/icon_Size.png")));
-    ui->m_formatimage->setPixmap(LibraryPictures::get(QStringLiteral("/image/icon_Type.png")));
-    ui->m_resolutionimage->setPixmap(LibraryPictures::get(QStringLiteral("/image/icon_screen-size.png")));
+    ui->m_timeimage->setPixmap(PictureCache::pixmap(AppPaths::resource(QStringLiteral("/image/icon_clock.png"))));
+    ui->m_sizeimage->setPixmap(PictureCache::pixmap(AppPaths::resource(QStringLiteral("/image/icon_Size.png"))));
+    ui->m_formatimage->setPixmap(PictureCache::pixmap(AppPaths::resource(QStringLiteral("/image/icon_Type.png"))));
+    ui->m_resolutionimage->setPixmap(PictureCache::pixmap(AppPaths::resource(QStringLiteral("/image/icon_screen-size.png"))));
 }
 
 void DownedVideoinfoWidget::setDate(const QDateTime& when)

@@ -4,9 +4,7 @@
 #include "apppaths.h"
 #include "csingleuserlog.h"
 #include "formatwidget.h"
-#include "librarylistparts.h"
-#include "librarypictures.h"
-#include "listpageparts.h"
+#include "deletequestion.h"
 #include "mediaconverterthread.h"
 #include "qimagebutton.h"
 #include "qovanutil.h"
@@ -343,7 +341,7 @@ void DownloadedWidget::OnACtionRename()
 void DownloadedWidget::respondDeleteEmit()
 {
     m_deleteBar = qobject_cast<VideoConvertBar*>(sender());
-    if (!ListPageParts::confirmDelete(1))
+    if (!DeleteQuestion::confirm(1))
         return;
     OnBarbtnDelete();
 }
@@ -357,7 +355,7 @@ void DownloadedWidget::OnBarbtnDelete()
 void DownloadedWidget::OnACtionDelete()
 {
     CSingleUserLog::getInstance()->AddUserLog(USER_LOG_DELETE_VIDEO, false, 0, nullptr);
-    if (!ListPageParts::confirmDelete(1))
+    if (!DeleteQuestion::confirm(1))
         return;
     ActionDeleteBar();
 }
@@ -370,7 +368,7 @@ void DownloadedWidget::ActionDeleteBar()
 void DownloadedWidget::OnACtionDeleteAll()
 {
     CSingleUserLog::getInstance()->AddUserLog(USER_LOG_DELETE_VIDEO, false, 0, nullptr);
-    if (!ListPageParts::confirmDelete(rowCount()))
+    if (!DeleteQuestion::confirm(rowCount()))
         return;
     ActionDeleteALL();
 }
@@ -412,7 +410,7 @@ void DownloadedWidget::OnACtionOpenFolder()
 {
     if (!m_currentBar)
         return;
-    LibraryListParts::openFolderOf(m_currentBar->getVideoPath());
+    openFolderOf(m_currentBar->getVideoPath());
 }
 
 void DownloadedWidget::OnACtionImport()
@@ -432,3 +430,8 @@ void DownloadedWidget::OnACtionImport()
     }
 }
 
+
+void DownloadedWidget::deleteXml(QString path, bool all)
+{
+    m_model->removeListed(path, all);
+}

@@ -1,7 +1,9 @@
 #include "formatitem.h"
 
 #include "formatcatalogue.h"
-#include "librarypictures.h"
+#include "apppaths.h"
+#include "picturecache.h"
+#include "spriteframes.h"
 
 #include <QLabel>
 #include <QMouseEvent>
@@ -17,7 +19,7 @@ FormatItemButton::FormatItemButton(QWidget* parent)
 
 void FormatItemButton::setBtnImage(QString path)
 {
-    m_image = LibraryPictures::get(path);
+    m_image = PictureCache::pixmap(AppPaths::resource(path));
     update();
 }
 
@@ -58,7 +60,7 @@ void FormatItemButton::paintEvent(QPaintEvent*)
     if (m_image.isNull())
         return;
     QPainter p(this);
-    p.drawPixmap(rect(), m_image, LibraryPictures::spriteFrame(m_image, m_state));
+    p.drawPixmap(rect(), m_image, SpriteFrames::frameRect(m_image.size(), m_state));
 }
 
 FormatItem::FormatItem(QWidget* parent)
@@ -84,7 +86,7 @@ FormatItem::FormatItem(QWidget* parent)
     m_btnFav->setGeometry(70, 70, 21, 23);
     m_btnFav->setBtnImage(QStringLiteral("/image/star_btn.png"));
 
-    m_background = LibraryPictures::get(QStringLiteral("/image/format_item.png"));
+    m_background = PictureCache::pixmap(AppPaths::resource(QStringLiteral("/image/format_item.png")));
 
     connect(m_btnFav, &FormatItemButton::emitMousePress, this, &FormatItem::BtnPress);
     connect(m_btnFav, &FormatItemButton::emitMouseEnter, this, &FormatItem::BtnEnter);
@@ -97,7 +99,7 @@ void FormatItem::setIcon(QString iconPath)
 {
     m_iconPath = iconPath;
     // An icon path that would leave the resources folder shows no picture.
-    m_picture = FormatCatalogue::isSafeIconPath(iconPath) ? LibraryPictures::get(iconPath) : QPixmap();
+    m_picture = FormatCatalogue::isSafeIconPath(iconPath) ? PictureCache::pixmap(AppPaths::resource(iconPath)) : QPixmap();
     update();
 }
 
@@ -199,7 +201,7 @@ void FormatItem::paintEvent(QPaintEvent*)
     p.fillRect(rect(), QColor(236, 248, 250));
     if (!m_background.isNull())
         p.drawPixmap(QRect(0, 0, width(), m_background.height()), m_background,
-                     LibraryPictures::spriteFrame(m_background, m_state));
+                     SpriteFrames::frameRect(m_background.size(), m_state));
     if (!m_picture.isNull())
         p.drawPixmap((width() - m_picture.width()) / 2, 8, m_picture);
 }

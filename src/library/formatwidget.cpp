@@ -4,8 +4,8 @@
 #include "apppaths.h"
 #include "formatcatalogue.h"
 #include "formatitem.h"
-#include "librarypictures.h"
-#include "listpageparts.h"
+#include "picturecache.h"
+#include "skinnedlistarea.h"
 #include "qimagebutton.h"
 #include "qimagewidget.h"
 
@@ -58,7 +58,7 @@ FormatItemWidget::FormatItemWidget(QWidget* parent)
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // The skinned scroll bar of the lists (the page paints its own white).
-    ListPageParts::dressListArea(this, m_scrollAreaWidget);
+    SkinnedListArea::dress(this, m_scrollAreaWidget);
     setStyleSheet(QStringLiteral("QScrollArea {border:#f1fdff;}"));
 }
 
@@ -650,10 +650,10 @@ void FormatWidget::resizeEvent(QResizeEvent* e)
 void FormatWidget::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    const QPixmap bg = LibraryPictures::get(QStringLiteral("/image/2222.png"));
+    const QPixmap bg = PictureCache::pixmap(AppPaths::resource(QStringLiteral("/image/2222.png")));
     if (!bg.isNull())
         p.drawPixmap(rect(), bg);
-    const QPixmap band = LibraryPictures::get(QStringLiteral("/image/bottom_format.png"));
+    const QPixmap band = PictureCache::pixmap(AppPaths::resource(QStringLiteral("/image/bottom_format.png")));
     if (!band.isNull())
         p.drawPixmap(QRect(1, height() - 47, width() - 2, 46), band);
 }

@@ -1,30 +1,39 @@
 #include "librarylistpage.h"
 
+#include "apppaths.h"
+#include "librarypagelook.h"
 #include "libraryrow.h"
-#include "librarylistparts.h"
-#include "librarypictures.h"
-#include "listpageparts.h"
+#include "picturecache.h"
+#include "skinnedlistarea.h"
 
+#include <QDesktopServices>
 #include <QElapsedTimer>
-#include <QSet>
-
-#include <algorithm>
 #include <QEvent>
+#include <QFileInfo>
+#include <QHideEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
+#include <QSet>
+#include <QShowEvent>
 #include <QTimer>
+#include <QUrl>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 // Rows are held in groups of this many: showing, hiding or removing a row
 // then costs what its group holds, not what the whole list holds.
 const int kGroupRows = 25;
-// The rows are made once the main window (or the page) is on screen, in
-// batches of this many milliseconds with a pause between them for the rest of
-// the event loop.
-const int kBatchMs = 15;
-const int kBatchPauseMs = 2;
+// Work on many rows (making them, showing them, deleting them) runs in
+// batches of at most this many milliseconds; between two batches the event
+// loop handles what came in meanwhile (input first), as the next batch waits
+// for a timer of a few milliseconds rather than being posted at once. A
+// batch, the layout after it and the paint stay well under the 50 ms a
+// person would feel.
+const int kBatchMs = 8;
+const int kBatchPauseMs = 3;
 }
 
 LibraryListPage::LibraryListPage(LibraryModel::Kind kind, QWidget* parent)
@@ -32,8 +41,14 @@ LibraryListPage::LibraryListPage(LibraryModel::Kind kind, QWidget* parent)
     , m_model(new LibraryModel(kind, this))
 {
     setMouseTracking(true);
-    m_footPixmap = LibraryPictures::get(QStringLiteral("/image/FOOT_2.png"));
-    m_searchPixmap = LibraryPictures::get(QStringLiteral("/image/search_image.png"));
+    m_showTimer.setSingleShot(true);
+    m_showTimer.setInterval(kBatchPauseMs);
+    connect(&m_showTimer, &QTimer::timeout, this, &LibraryListPage::showSome);
+    m_heightTimer.setSingleShot(true);
+    m_heightTimer.setInterval(kBatchPauseMs);
+    connect(&m_heightTimer, &QTimer::timeout, this, &LibraryListPage::resizeSome);
+    m_footPixmap = PictureCache::pixmap(AppPaths::resource(QStringLiteral("/image/FOOT_2.png")));
+    m_searchPixmap = PictureCache::pixmap(AppPaths::resource(QStringLiteral("/image/search_image.png")));
     connect(m_model, &LibraryModel::recordsRemoved, this, &LibraryListPage::rowsRemoved);
 }
 
@@ -56,7 +71,7 @@ void LibraryListPage::attachForm(QScrollArea* area, QWidget* listWidget, QVBoxLa
     m_count = count;
     m_bigButton = bigButton;
     m_smallButton = smallButton;
-    ListPageParts::dressListArea(area, listWidget);
+    SkinnedListArea::dress(area, listWidget);
     listWidget->installEventFilter(this);
     search->setStyleSheet(QStringLiteral("QLineEdit {background-color:transparent;border:none}"));
     bigButton->setEnabled(false);
@@ -87,6 +102,11 @@ LibraryListPage::Group* LibraryListPage::groupForNewRow()
         return m_groups.last();
     Group* group = new Group;
     group->widget = new QWidget(m_listWidget);
+    // Out of view a group stays hidden: the page shows its groups itself, in
+    // batches, once it is shown (showing a page shows every row it holds at
+    // once otherwise).
+    if (!isVisible())
+        group->widget->hide();
     auto* layout = new QVBoxLayout(group->widget);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(m_listLayout->spacing());
@@ -107,7 +127,7 @@ LibraryRow* LibraryListPage::makeRow(int index)
     // row before it joined would lay out the whole list again, once per row.
     if (m_model->isShown(index)) {
         m_showBarList.append(row);
-        if (group->widget->isHidden())
+        if (isVisible() && group->widget->isHidden())
             group->widget->show();
         row->show();
     } else {
@@ -201,9 +221,9 @@ bool LibraryListPage::addRecord(const QString& path, const QString& url)
 void LibraryListPage::showByFilter()
 {
     // Rows that go out of view are hidden at once (cheap); rows that come
-    // into view are shown group by group from the top, the rest in batches
-    // from the event loop, so a search that shows a thousand rows never
-    // holds the window.
+    // into view are shown group by group from the top, as many as fill the
+    // list area at once and the rest in batches from the event loop, so a
+    // search that shows a thousand rows never holds the window.
     m_showBarList.clear();
     int index = 0;
     for (Group* group : qAsConst(m_groups)) {
@@ -222,28 +242,52 @@ void LibraryListPage::showByFilter()
     }
     m_nextGroup = 0;
     m_nextIndex = 0;
-    showSome();
+    showInView();
+}
+
+int LibraryListPage::showNextGroup()
+{
+    Group* group = m_groups[m_nextGroup++];
+    int height = 0;
+    for (LibraryRow* row : qAsConst(group->rows)) {
+        if (!m_model->isShown(m_nextIndex++))
+            continue;
+        if (row->isHidden())
+            row->show();
+        height += row->height();
+    }
+    if (height > 0 && group->widget->isHidden())
+        group->widget->show();
+    return height;
+}
+
+void LibraryListPage::showInView()
+{
+    m_showTimer.stop();
+    if (!isVisible())
+        return;
+    // At once only the groups that fill the list area from the top (one at
+    // least); the rest in batches.
+    const int wanted = m_area ? m_area->viewport()->height() : 0;
+    int filled = 0;
+    while (m_nextGroup < m_groups.size() && (filled == 0 || filled < wanted))
+        filled += qMax(1, showNextGroup());
+    if (m_nextGroup < m_groups.size())
+        m_showTimer.start();
 }
 
 void LibraryListPage::showSome()
 {
-    m_showQueued = false;
+    m_showTimer.stop();
+    // A page out of view shows nothing: its show event starts the pass again.
+    if (!isVisible())
+        return;
     QElapsedTimer t;
     t.start();
     while (m_nextGroup < m_groups.size()) {
-        Group* group = m_groups[m_nextGroup++];
-        bool any = false;
-        for (LibraryRow* row : qAsConst(group->rows)) {
-            const bool shown = m_model->isShown(m_nextIndex++);
-            if (shown && row->isHidden())
-                row->show();
-            any = any || shown;
-        }
-        if (any && group->widget->isHidden())
-            group->widget->show();
+        showNextGroup();
         if (t.elapsed() >= kBatchMs && m_nextGroup < m_groups.size()) {
-            m_showQueued = true;
-            QTimer::singleShot(kBatchPauseMs, this, &LibraryListPage::showSome);
+            m_showTimer.start(); // one pass at a time
             return;
         }
     }
@@ -264,8 +308,28 @@ void LibraryListPage::applySearch(const QString& text, bool sendCountToo)
 void LibraryListPage::setRowHeights(bool big)
 {
     m_bigDisplay = big;
-    finishFilling();
-    LibraryListParts::setRowHeights(big, m_bigButton, m_smallButton, m_barList);
+    m_bigButton->setEnabled(!big);
+    m_smallButton->setEnabled(big);
+    // The rows made so far change in batches from the top; the rows still to
+    // be made take the size as they are made.
+    m_nextHeightRow = 0;
+    resizeSome();
+}
+
+void LibraryListPage::resizeSome()
+{
+    m_heightTimer.stop();
+    QElapsedTimer t;
+    t.start();
+    while (m_nextHeightRow < m_barList.size()) {
+        LibraryRow* row = m_barList[m_nextHeightRow++];
+        if (row->barHeightMax() != m_bigDisplay)
+            row->setBarHeightMAX(m_bigDisplay);
+        if (t.elapsed() >= kBatchMs && m_nextHeightRow < m_barList.size()) {
+            m_heightTimer.start();
+            return;
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -282,12 +346,21 @@ void LibraryListPage::rowsRemoved(const QVector<int>& indexes)
     }
     if (gone.isEmpty())
         return;
+    // A pass that changes row heights goes over the rows left from the top
+    // again (the rows it did are passed over at once).
+    if (m_heightTimer.isActive())
+        m_nextHeightRow = 0;
     forgetRows(gone);
     m_showBarList.erase(std::remove_if(m_showBarList.begin(), m_showBarList.end(),
                                        [&gone](LibraryRow* r) { return gone.contains(r); }),
                         m_showBarList.end());
     // The rows leave their groups and the view at once; the widgets are
     // deleted in batches from the event loop (a group left empty after them).
+    // Hiding a row costs an event for each of its parts, which for hundreds
+    // of rows would hold the window: a row that goes is taken out of its
+    // layout and moved out of sight instead (its group clips it), and it is
+    // hidden as it is deleted, batch by batch. A group left empty goes out
+    // of the list the same way.
     for (int g = m_groups.size() - 1; g >= 0; --g) {
         Group* group = m_groups[g];
         bool any = false;
@@ -295,22 +368,23 @@ void LibraryListPage::rowsRemoved(const QVector<int>& indexes)
             LibraryRow* row = group->rows[k];
             if (gone.contains(row)) {
                 group->rows.removeAt(k);
-                row->hide();
+                putAway(row);
                 row->disconnect(this);
                 m_doomedRows.append(row);
             } else {
                 any = any || !row->isHidden();
             }
         }
-        if (!any && !group->widget->isHidden())
-            group->widget->hide();
         if (group->rows.isEmpty()) {
+            putAway(group->widget);
             m_doomedGroups.append(group->widget);
             m_groups.removeAt(g);
             delete group;
+        } else if (!any && !group->widget->isHidden()) {
+            group->widget->hide();
         }
     }
-    if (m_nextGroup < m_groups.size() || m_showQueued) {
+    if (m_nextGroup < m_groups.size() || m_showTimer.isActive()) {
         // A pass that was showing rows starts again over the groups as they are now.
         m_nextGroup = 0;
         m_nextIndex = 0;
@@ -318,6 +392,16 @@ void LibraryListPage::rowsRemoved(const QVector<int>& indexes)
         m_nextGroup = m_groups.size();
     }
     scheduleDeletion();
+}
+
+void LibraryListPage::putAway(QWidget* w)
+{
+    if (QWidget* holder = w->parentWidget()) {
+        if (QLayout* layout = holder->layout())
+            layout->removeWidget(w);
+    }
+    if (!w->isHidden())
+        w->move(w->x(), -w->height() - 1);
 }
 
 void LibraryListPage::scheduleDeletion()
@@ -387,15 +471,40 @@ void LibraryListPage::clearMissingRows()
 // ---------------------------------------------------------------------------
 // Painting and events
 
+void LibraryListPage::openFolderOf(const QString& path)
+{
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
+}
+
 void LibraryListPage::centreMessage()
 {
-    LibraryListParts::centreIn(m_message, m_listWidget);
+    LibraryPageLook::centreIn(m_message, m_listWidget);
 }
 
 void LibraryListPage::showEvent(QShowEvent* e)
 {
     QWidget::showEvent(e);
     scheduleFill();
+    if (!e->spontaneous()) {
+        // The groups come into view from the top, those that fill the list
+        // area now (the page never shows empty), the rest from the event loop.
+        m_nextGroup = 0;
+        m_nextIndex = 0;
+        showInView();
+    }
+}
+
+void LibraryListPage::hideEvent(QHideEvent* e)
+{
+    QWidget::hideEvent(e);
+    if (e->spontaneous())
+        return;
+    // Hidden with the page, a group costs nothing here; shown again, the
+    // page shows it in its batches.
+    for (Group* group : qAsConst(m_groups)) {
+        if (!group->widget->isHidden())
+            group->widget->hide();
+    }
 }
 
 bool LibraryListPage::eventFilter(QObject* watched, QEvent* event)
@@ -412,5 +521,5 @@ bool LibraryListPage::eventFilter(QObject* watched, QEvent* event)
 
 void LibraryListPage::paintEvent(QPaintEvent*)
 {
-    LibraryListParts::paintFooter(this, m_footPixmap, m_searchPixmap);
+    LibraryPageLook::paintFooter(this, m_footPixmap, m_searchPixmap);
 }

@@ -7,6 +7,7 @@
 #include <QPixmap>
 #include <QSet>
 #include <QStringList>
+#include <QTimer>
 #include <QWidget>
 
 class LibraryRow;
@@ -19,8 +20,16 @@ class QVBoxLayout;
 // record (made after the window shows, in batches from the event loop, so a
 // long list neither delays the start nor stalls it), the search as the
 // model's filter (rows only shown or hidden, in groups of a few dozen so a
-// change costs no more than the rows it touches), removals through the model (a Delete ALL writes the list once), the
-// two row heights, the count and the "no videos" message, the painted footer.
+// change costs no more than the rows it touches), removals through the model
+// (a Delete ALL writes the list once), the two row heights, the count and the
+// "no videos" message, the painted footer.
+//
+// Input first: work on many rows (making them, bringing them into view when
+// the page shows, a search that shows them again, deleting them, changing
+// their height) runs in short batches with a pause for the event loop
+// between them, so the window answers at once whatever the length of the
+// list. Out of view the groups of rows are hidden; the page shows them
+// itself once it is shown, from the top.
 //
 // A page never opens the player: playRequested() asks whoever shows the page
 // (the shell connects it).
@@ -41,6 +50,8 @@ public:
     void startFilling() { scheduleFill(); }
     bool isFilling() const { return m_barList.size() < m_model->count(); }
     QString countText() const;
+    // The search text last seen (the model's filter).
+    QString m_searchText() const { return m_model->filter(); }
 
     static QString totalCountText(int count);
 
@@ -77,9 +88,12 @@ protected:
     void setRowHeights(bool big);
     void setTotalCountText(int n);
     void centreMessage();
+    // Opens the folder that holds the file at path in the desktop's file manager.
+    static void openFolderOf(const QString& path);
 
     void paintEvent(QPaintEvent* e) override;
     void showEvent(QShowEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     LibraryModel* m_model;
@@ -97,7 +111,16 @@ private:
     void rowsRemoved(const QVector<int>& indexes);
     // Shows or hides the made rows (and their groups) by the filter.
     void showByFilter();
+    // Shows the next group's rows that the filter shows (and the group when
+    // it has any); returns their height.
+    int showNextGroup();
+    // The groups from the pass's place on that fill the list area, the rest
+    // left to showSome().
+    void showInView();
     void showSome();
+    void resizeSome();
+    // Out of its layout and out of sight, without hiding it.
+    static void putAway(QWidget* w);
     void scheduleDeletion();
     void deleteSome();
 
@@ -120,7 +143,9 @@ private:
     QList<LibraryRow*> m_unplaced; // made, not in their group's layout yet
     int m_nextGroup = 0; // where the pass that shows rows goes on
     int m_nextIndex = 0;
-    bool m_showQueued = false;
+    QTimer m_showTimer; // the next batch of the pass that shows rows
+    QTimer m_heightTimer; // the next batch of the pass that sets row heights
+    int m_nextHeightRow = 0;
     QList<LibraryRow*> m_doomedRows; // removed, deleted in batches
     QList<QWidget*> m_doomedGroups;
     bool m_deleteQueued = false;

@@ -100,15 +100,6 @@ int LibraryModel::indexOf(const LibraryRecord* record) const
     return -1;
 }
 
-int LibraryModel::indexOfPath(const QString& path) const
-{
-    for (int i = 0; i < m_records.size(); ++i) {
-        if (m_records[i]->path == path)
-            return i;
-    }
-    return -1;
-}
-
 QStringList LibraryModel::paths() const
 {
     QStringList out;
@@ -169,6 +160,14 @@ QVector<int> LibraryModel::removeShown()
         write([paths](MediaListFile& list) { list.removeEach(paths); });
     dropIndexes(gone);
     return gone;
+}
+
+void LibraryModel::removeListed(const QString& path, bool all)
+{
+    if (all)
+        write([](MediaListFile& list) { list.removeAll(); });
+    else
+        write([path](MediaListFile& list) { list.removeFirst(path); });
 }
 
 QVector<int> LibraryModel::clearMissing()

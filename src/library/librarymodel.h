@@ -101,7 +101,6 @@ public:
     int count() const { return m_records.size(); }
     LibraryRecordPtr at(int index) const { return m_records.value(index); }
     int indexOf(const LibraryRecord* record) const;
-    int indexOfPath(const QString& path) const;
     QStringList paths() const;
 
     // A record at the end and an item in the list file. Null, with nothing
@@ -113,6 +112,10 @@ public:
     // shown the list file is deleted; otherwise it is written once. Returns
     // the indexes that went, in ascending order.
     QVector<int> removeShown();
+    // The list file alone, the records staying as they are: the first item of
+    // the path goes (all false), or the whole file (all true; the path is
+    // then not looked at).
+    void removeListed(const QString& path, bool all);
     // Records whose files are gone leave the model; the list file keeps their
     // items until the next start-up load drops them. Returns the indexes that
     // went, ascending.

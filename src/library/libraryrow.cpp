@@ -1,7 +1,9 @@
 #include "libraryrow.h"
 
 #include "downedvideoinfowidget.h"
-#include "librarypictures.h"
+#include "apppaths.h"
+#include "picturecache.h"
+#include "spriteframes.h"
 #include "mediaclock.h"
 #include "mediaprobe.h"
 #include "mouseimagewidget.h"
@@ -21,8 +23,8 @@ LibraryRow::LibraryRow(LibraryModel::Kind kind, QWidget* parent)
     , m_kind(kind)
 {
     setMouseTracking(true);
-    m_bigBackground = LibraryPictures::get(QStringLiteral("/image/Videoprogress_bg.png"));
-    m_smallBackground = LibraryPictures::get(QStringLiteral("/image/small_Videoprogress_bg.png"));
+    m_bigBackground = PictureCache::pixmap(AppPaths::resource(QStringLiteral("/image/Videoprogress_bg.png")));
+    m_smallBackground = PictureCache::pixmap(AppPaths::resource(QStringLiteral("/image/small_Videoprogress_bg.png")));
 }
 
 LibraryRow::~LibraryRow() = default;
@@ -155,7 +157,7 @@ void LibraryRow::paintEvent(QPaintEvent*)
     QPainter p(this);
     const QPixmap& bg = m_barMax ? m_bigBackground : m_smallBackground;
     if (!bg.isNull())
-        p.drawPixmap(rect(), bg, LibraryPictures::spriteFrame(bg, m_mouseFrame));
+        p.drawPixmap(rect(), bg, SpriteFrames::frameRect(bg.size(), m_mouseFrame));
     // The thumbnail and the buttons follow the file; a change is shown once
     // control is back in the event loop, never from inside the paint.
     const bool exists = QFile::exists(m_record->path);

@@ -1,6 +1,7 @@
 #include "mouseimagewidget.h"
 
-#include "librarypictures.h"
+#include "picturecache.h"
+#include "spriteframes.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -14,8 +15,8 @@ MouseImageWidget::~MouseImageWidget() = default;
 
 void MouseImageWidget::setAllImage(QString background, QImage* frame, QString sprite)
 {
-    m_backgroundPixmap = LibraryPictures::load(background);
-    m_spritePixmap = LibraryPictures::load(sprite);
+    m_backgroundPixmap = PictureCache::pixmap(background);
+    m_spritePixmap = PictureCache::pixmap(sprite);
     m_frameImage = frame;
     if (m_isMax && !m_backgroundPixmap.isNull())
         resize(m_backgroundPixmap.size());
@@ -37,20 +38,6 @@ QRect MouseImageWidget::frameRect() const
     const int W = width();
     const int H = height();
     return m_isMax ? QRect(11, 5, W - 22, H - 10) : QRect(6, 3, W - 12, H - 6);
-}
-
-QRect MouseImageWidget::fittedFrameRect() const
-{
-    const QRect frame = frameRect();
-    if (!m_frameImage || m_frameImage->isNull() || frame.isEmpty())
-        return frame;
-    // The picture keeps its aspect inside the frame; the background shows
-    // as bars beside or above it.
-    QSize size = m_frameImage->size();
-    size.scale(frame.size(), Qt::KeepAspectRatio);
-    QRect fitted(QPoint(0, 0), size);
-    fitted.moveCenter(frame.center());
-    return fitted;
 }
 
 QRect MouseImageWidget::markRect() const
@@ -108,9 +95,10 @@ void MouseImageWidget::paintEvent(QPaintEvent*)
     if (!m_backgroundPixmap.isNull())
         p.drawPixmap(rect(), m_backgroundPixmap);
     if (m_frameImage && !m_frameImage->isNull()) {
+        // Stretched over the whole frame, whatever its shape.
         p.setRenderHint(QPainter::SmoothPixmapTransform, true);
-        p.drawImage(fittedFrameRect(), *m_frameImage);
+        p.drawImage(frameRect(), *m_frameImage);
     }
     if (!m_spritePixmap.isNull())
-        p.drawPixmap(markRect(), m_spritePixmap, LibraryPictures::spriteFrame(m_spritePixmap, m_imageState));
+        p.drawPixmap(markRect(), m_spritePixmap, SpriteFrames::frameRect(m_spritePixmap.size(), m_imageState));
 }

@@ -24,8 +24,6 @@ public:
     // Where the frame and the mark are drawn at the current size.
     QRect frameRect() const;
     QRect markRect() const;
-    // Where the picture is drawn: inside frameRect, keeping its aspect.
-    QRect fittedFrameRect() const;
 
 signals:
     void emitMouseRelease();

@@ -11,7 +11,6 @@ list(APPEND REELKIT_UI_SOURCES
   ${SRC_DIR}/librarylistpage.cpp
   ${SRC_DIR}/libraryrow.cpp
   ${SRC_DIR}/downloadedwidget.cpp
-  ${SRC_DIR}/librarypictures.cpp
   ${SRC_DIR}/mouseimagewidget.cpp
   ${SRC_DIR}/downedvideoinfowidget.cpp
   ${SRC_DIR}/videoconvertbar.cpp
@@ -19,5 +18,5 @@ list(APPEND REELKIT_UI_SOURCES
   ${SRC_DIR}/formatwidget.cpp
   ${SRC_DIR}/convertedwidget.cpp
   ${SRC_DIR}/convertedbar.cpp
-  ${SRC_DIR}/librarylistparts.cpp
+  ${SRC_DIR}/librarypagelook.cpp
 )

@@ -4,7 +4,7 @@
 #include "apppaths.h"
 #include "csingleuserlog.h"
 #include "downedvideoinfowidget.h"
-#include "librarypictures.h"
+#include "picturecache.h"
 #include "mouseimagewidget.h"
 #include "preferences.h"
 #include "qimagebutton.h"
@@ -37,7 +37,7 @@ VideoConvertBar::VideoConvertBar(QWidget* parent)
     ui->m_btnStop->setBtnImage(picture("/image/button_rounded_orange.png"));
     ui->m_btnPause->setBtnImage(picture("/image/1Stop_BTN.png"));
     ui->m_btnPaly->setBtnImage(picture("/image/1Play_BTN.png"));
-    ui->m_labSucessImage->setPixmap(LibraryPictures::get(QStringLiteral("/image/sure_icon.png")));
+    ui->m_labSucessImage->setPixmap(PictureCache::pixmap(AppPaths::resource(QStringLiteral("/image/sure_icon.png"))));
     ui->m_labSucessImage->setFixedSize(21, 21);
     ui->m_btnEdit->setFixedSize(22, 22);
     ui->m_progressBar->setBottomImage(picture("/image/line_else.png"));

@@ -5,7 +5,8 @@
 #include "apppaths.h"
 #include "csingleuserlog.h"
 #include "downloadtaskrecord.h"
-#include "listpageparts.h"
+#include "deletequestion.h"
+#include "skinnedlistarea.h"
 #include "picturecache.h"
 #include "qimagedialog.h"
 #include "qmessagedlg.h"
@@ -80,7 +81,7 @@ DownloadingWidget::DownloadingWidget(QWidget* parent)
     if (objectName().isEmpty())
         setObjectName(QStringLiteral("DownloadingWidget"));
     ui->setupUi(this);
-    ListPageParts::dressListArea(ui->scrollArea, ui->m_scrollAreaWidget);
+    SkinnedListArea::dress(ui->scrollArea, ui->m_scrollAreaWidget);
 
     m_writer = new TaskListWriter(taskListPath());
     m_saveTimer = new QTimer(this);
@@ -569,7 +570,7 @@ void DownloadingWidget::OnActionDelete()
 {
     if (!m_currentBar || !m_barList.contains(m_currentBar))
         return;
-    if (!ListPageParts::confirmDelete(1))
+    if (!DeleteQuestion::confirm(1))
         return;
     ActionDeleteBar();
 }
@@ -588,7 +589,7 @@ void DownloadingWidget::ActionDeleteBar()
 
 void DownloadingWidget::OnActionDeleteALL()
 {
-    if (!ListPageParts::confirmDelete(taskCount()))
+    if (!DeleteQuestion::confirm(taskCount()))
         return;
     ActionDeleteALL();
 }

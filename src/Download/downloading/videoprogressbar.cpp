@@ -4,7 +4,7 @@
 #include "ui_videoprogressbar.h"
 
 #include "csingleuserlog.h"
-#include "listpageparts.h"
+#include "deletequestion.h"
 #include "loginyoutubedialog.h"
 #include "picturecache.h"
 #include "qmessagedlg.h"
@@ -702,7 +702,7 @@ void VideoProgressBar::OnBtnDelete()
     CSingleUserLog::getInstance()->AddUserLog(USER_LOG_DELETE_DOWNLOAD, false, 0, nullptr);
     // The row may be gone once the question has been answered.
     QPointer<VideoProgressBar> self(this);
-    if (!ListPageParts::confirmDelete(1) || !self)
+    if (!DeleteQuestion::confirm(1) || !self)
         return;
     endTask();
     emit emitDelete();

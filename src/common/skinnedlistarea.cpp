@@ -1,16 +1,14 @@
-#include "listpageparts.h"
+#include "skinnedlistarea.h"
 
 #include "apppaths.h"
-#include "deletetipdialog.h"
-#include "preferences.h"
 #include "qimagebutton.h" // scrollbar.h needs the complete button type
 #include "scrollbar.h"
 
 #include <QScrollArea>
 
-namespace ListPageParts {
+namespace SkinnedListArea {
 
-void dressListArea(QScrollArea* area, QWidget* content)
+void dress(QScrollArea* area, QWidget* content)
 {
     area->setFrameShape(QFrame::NoFrame);
     QPalette pal = content->palette();
@@ -27,13 +25,4 @@ void dressListArea(QScrollArea* area, QWidget* content)
     area->setVerticalScrollBar(bar);
 }
 
-bool confirmDelete(int count)
-{
-    if (!Preferences::Instance()->GetUserPreferences(KEY_SHOW_DELETE_TIP).toBool())
-        return true;
-    DeleteTipDialog question;
-    question.SetDeleteCount(count);
-    return question.exec() != 0;
-}
-
-} // namespace ListPageParts
+} // namespace SkinnedListArea

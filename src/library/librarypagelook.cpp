@@ -1,11 +1,8 @@
-#include "librarylistparts.h"
+#include "librarypagelook.h"
 
-#include <QDesktopServices>
-#include <QFileInfo>
 #include <QPainter>
-#include <QUrl>
 
-namespace LibraryListParts {
+namespace LibraryPageLook {
 
 void paintFooter(QWidget* page, const QPixmap& band, const QPixmap& searchFrame)
 {
@@ -23,9 +20,4 @@ void centreIn(QWidget* label, QWidget* holder)
     label->raise();
 }
 
-void openFolderOf(const QString& path)
-{
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
-}
-
-} // namespace LibraryListParts
+} // namespace LibraryPageLook
