@@ -10,6 +10,7 @@
 #include "playbacksession.h"
 #include "playerrules.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -17,9 +18,15 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QVector>
 
 #include <atomic>
 #include <mutex>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -91,6 +98,7 @@ private slots:
     void snapshotIsThePictureShown_data();
     void snapshotIsThePictureShown();
     void snapshotFailuresAreReported();
+    void deletingTheSessionLetsABlockedSaveGo();
     void dragNeverStallsTheCallerThread_data();
     void dragNeverStallsTheCallerThread();
 
@@ -408,6 +416,79 @@ void CorePlaybackTest::snapshotFailuresAreReported()
     QVERIFY(m_session->stop());
     QVERIFY(!m_session->takeSnapshot(TestEnv::home(), QStringLiteral("png")));
     QCOMPARE(failed.count(), 3);
+}
+
+// A save that blocks (a folder that stalls, here a FIFO nobody reads at the
+// snapshot's name) when the session is deleted: the session waits a bounded
+// while, lets the save go and is gone; the save ends later without reaching
+// it, and the process lives on.
+void CorePlaybackTest::deletingTheSessionLetsABlockedSaveGo()
+{
+    const QString folder = QDir(TestEnv::home()).filePath(QStringLiteral("stalled"));
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(m_session->open(media("long.mp4")));
+    QVERIFY(m_session->play());
+    QTRY_VERIFY(m_sink->frames.load() > 0);
+    QVERIFY(m_session->pause());
+    // The name carries the time in milliseconds: a FIFO waits at every name
+    // of the next ten seconds.
+    const QDateTime from = QDateTime::currentDateTime();
+    auto nameAt = [&](qint64 ms) {
+        return QFile::encodeName(
+            QDir(folder).filePath(PlayerRules::snapshotFileName(from.addMSecs(ms), QStringLiteral("bmp"))));
+    };
+    for (qint64 ms = 0; ms < 10000; ++ms)
+        QVERIFY(::mkfifo(nameAt(ms).constData(), 0600) == 0);
+    const qint64 first = from.msecsTo(QDateTime::currentDateTime());
+    QSignalSpy saved(m_session, &PlaybackSession::snapshotSaved);
+    QSignalSpy failed(m_session, &PlaybackSession::snapshotFailed);
+    QVERIFY(m_session->takeSnapshot(folder, QStringLiteral("bmp")));
+    const qint64 last = from.msecsTo(QDateTime::currentDateTime());
+    QVERIFY2(last < 10000, "the machine is too slow for the prepared names");
+    QTest::qWait(300);
+    QCOMPARE(saved.count() + failed.count(), 0);
+
+    QElapsedTimer t;
+    t.start();
+    delete m_session;
+    m_session = nullptr;
+    QVERIFY2(t.elapsed() < 8000, qPrintable(QStringLiteral("the delete waited %1 ms").arg(t.elapsed())));
+
+    // Now the reader comes: the save goes through after all, to nobody.
+    QList<int> fds;
+    for (qint64 ms = first; ms <= last; ++ms) {
+        const int fd = ::open(nameAt(ms).constData(), O_RDONLY | O_NONBLOCK);
+        QVERIFY(fd >= 0);
+        fds.append(fd);
+    }
+    qint64 bytes = 0;
+    int writtenTo = -1;
+    bool ended = false;
+    QElapsedTimer drain;
+    drain.start();
+    while (!ended && drain.elapsed() < 10000) {
+        QVector<pollfd> polls;
+        for (int fd : qAsConst(fds))
+            polls.append(pollfd{ fd, POLLIN, 0 });
+        ::poll(polls.data(), nfds_t(polls.size()), 50);
+        for (int fd : qAsConst(fds)) {
+            char buf[65536];
+            const ssize_t n = ::read(fd, buf, sizeof buf);
+            if (n > 0) {
+                bytes += n;
+                writtenTo = fd;
+            } else if (n == 0 && fd == writtenTo) {
+                // The writer has closed its end after writing.
+                ended = true;
+            }
+        }
+    }
+    for (int fd : qAsConst(fds))
+        ::close(fd);
+    QVERIFY(bytes > 54);
+    QVERIFY(ended);
+    // The let-go thread deletes itself once its event loop ends.
+    QTest::qWait(200);
 }
 
 // Twenty slider steps 60 ms apart over a 1080p file with a 10 s key-frame gap.

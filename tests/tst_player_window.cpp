@@ -3,7 +3,7 @@
 // sink: what the window shows for open, play, pause, stop, seeks (the time
 // label), completion, next and previous through its list, a file that does not
 // open, a failed play, a sound-only file, mute then volume on the bar, the
-// snapshot's toast and message, closing, and the usage event of a play.
+// snapshot (silent when saved, a message when it fails), closing, and the usage event of a play.
 // Playback behaviour itself is tested window-free in tst_core_playback.
 #include "mediafixtures.h"
 #include "recordinglog.h"
@@ -16,7 +16,7 @@
 #include "playerwidget.h"
 #include "playlistwidget.h"
 #include "preferences.h"
-#include "qimagedialog.h"
+#include <QApplication>
 #include "qmessagedlg.h"
 #include "qimagebutton.h"
 #include "qsliderctrl.h"
@@ -368,10 +368,11 @@ void PlayerWindowTest::snapshotGoesToTheChosenFolder()
     QVERIFY(saved.wait(5000));
     const QStringList shots = QDir(folder).entryList({QStringLiteral("Reelkit_*.png")}, QDir::Files);
     QCOMPARE(shots.size(), 1);
-    // The user is told where it went.
-    QImageDialog* toast = QImageDialog::GetSingle(player());
-    QVERIFY(toast->isVisible());
-    QVERIFY(toast->messageLabel()->text().contains(shots.first()));
+    // A saved snapshot shows nothing: no toast, no message, no other window.
+    QTest::qWait(100);
+    QVERIFY(!player()->snapshotMessage() || !player()->snapshotMessage()->isVisible());
+    for (QWidget* w : QApplication::topLevelWidgets())
+        QVERIFY2(w == player() || !w->isVisible(), qPrintable(w->metaObject()->className()));
     QVERIFY(QRegularExpression(QStringLiteral("^Reelkit_\\d\\d-\\d\\d-\\d{4} \\d\\d-\\d\\d-\\d\\d\\.\\d{3}\\.png$"))
                 .match(shots.first()).hasMatch());
     const QImage shot(QDir(folder).filePath(shots.first()));

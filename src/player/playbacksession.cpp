@@ -2,18 +2,21 @@
 
 #include "MediaCore.h"
 #include "playerrules.h"
+#include "threadowner.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
-#include <QThread>
 #include <QTimer>
+
+#include <memory>
 
 namespace {
 
 const int kProgressMs = 500;
-// The snapshot thread ends its one save at most this long after the session goes.
+// The session waits this long for a save under way when it goes; a save that
+// takes longer (a stalled folder) is let go and ends by itself.
 const int kSnapshotStopMs = 5000;
 
 quint64 unsignedTime(qint64 us)
@@ -26,7 +29,41 @@ int clampByte(int v)
     return v < 0 ? 0 : (v > 255 ? 255 : v);
 }
 
+// A picture the engine lent out, given back when the last holder lets go (a
+// save that never ran included).
+using RetainedFrame = std::shared_ptr<void>;
+
+RetainedFrame retain(void* frame)
+{
+    return RetainedFrame(frame, [](void* f) { Frame_Release(f); });
+}
+
 } // namespace
+
+// Converts and writes snapshots, one at a time, on the snapshot thread.
+class SnapshotWriter : public QObject
+{
+    Q_OBJECT
+public:
+    void write(const RetainedFrame& frame, const QString& folder, const QString& path, const QString& format)
+    {
+        const QImage picture = PlaybackSession::frameImage(frame.get());
+        QString error;
+        if (picture.isNull()) {
+            error = PlaybackSession::tr("The picture could not be read, so no snapshot was taken.");
+        } else {
+            if (!QDir(folder).exists())
+                QDir().mkpath(folder);
+            const QByteArray formatName = format.toUtf8();
+            if (!picture.save(path, formatName.constData()))
+                error = PlaybackSession::tr("The snapshot could not be saved to %1.").arg(QDir::toNativeSeparators(path));
+        }
+        emit written(path, error);
+    }
+
+signals:
+    void written(const QString& path, const QString& error);
+};
 
 PlaybackSession::PlaybackSession(QObject* parent)
     : QObject(parent)
@@ -47,12 +84,10 @@ PlaybackSession::~PlaybackSession()
         Player_Release(m_player);
         m_player = 0;
     }
-    if (m_snapshotThread) {
-        m_snapshotThread->quit();
-        m_snapshotThread->wait(kSnapshotStopMs);
-        delete m_snapshotWriter;
-        delete m_snapshotThread;
-    }
+    // A save still under way is waited for a while, then let go: its thread
+    // ends and deletes itself once the save returns, and its outcome is dropped.
+    if (m_snapshots)
+        m_snapshots->stop(kSnapshotStopMs);
 }
 
 int PlaybackSession::frameCallback(void* user, void* frame)
@@ -312,15 +347,19 @@ QImage PlaybackSession::frameImage(void* frame)
     return image;
 }
 
-void PlaybackSession::ensureSnapshotThread()
+bool PlaybackSession::ensureSnapshotThread()
 {
-    if (m_snapshotThread)
-        return;
-    m_snapshotThread = new QThread;
-    m_snapshotThread->setObjectName(QStringLiteral("snapshot"));
-    m_snapshotWriter = new QObject;
-    m_snapshotWriter->moveToThread(m_snapshotThread);
-    m_snapshotThread->start();
+    if (m_snapshots && m_snapshots->worker())
+        return true;
+    if (!m_snapshots)
+        m_snapshots = std::make_unique<ThreadOwner>(QStringLiteral("snapshot"));
+    auto* writer = new SnapshotWriter;
+    if (!m_snapshots->start(writer))
+        return false;
+    m_snapshots->connectResult(writer, &SnapshotWriter::written, [this](const QString& path, const QString& error) {
+        onSnapshotWritten(path, error);
+    });
+    return true;
 }
 
 bool PlaybackSession::takeSnapshot(const QString& folder, const QString& format)
@@ -330,32 +369,12 @@ bool PlaybackSession::takeSnapshot(const QString& folder, const QString& format)
         emit snapshotFailed(tr("No picture is shown, so no snapshot was taken."));
         return false;
     }
+    const RetainedFrame picture = retain(frame);
     const QString path = QDir(folder).filePath(PlayerRules::snapshotFileName(QDateTime::currentDateTime(), format));
-    ensureSnapshotThread();
-    QPointer<PlaybackSession> self(this);
-    const bool queued = QMetaObject::invokeMethod(
-        m_snapshotWriter,
-        [self, frame, path, format, folder] {
-            const QImage picture = frameImage(frame);
-            Frame_Release(frame);
-            QString error;
-            if (picture.isNull()) {
-                error = tr("The picture could not be read, so no snapshot was taken.");
-            } else {
-                if (!QDir(folder).exists())
-                    QDir().mkpath(folder);
-                const QByteArray formatName = format.toUtf8();
-                if (!picture.save(path, formatName.constData()))
-                    error = tr("The snapshot could not be saved to %1.").arg(QDir::toNativeSeparators(path));
-            }
-            // Back on the session's thread, unless the session has gone.
-            if (PlaybackSession* s = self.data())
-                QMetaObject::invokeMethod(s, [s, path, error] { s->onSnapshotWritten(path, error); },
-                                          Qt::QueuedConnection);
-        },
-        Qt::QueuedConnection);
-    if (!queued) {
-        Frame_Release(frame);
+    auto* writer = ensureSnapshotThread() ? m_snapshots->worker<SnapshotWriter>() : nullptr;
+    if (!writer || !QMetaObject::invokeMethod(
+                       writer, [writer, picture, folder, path, format] { writer->write(picture, folder, path, format); },
+                       Qt::QueuedConnection)) {
         emit snapshotFailed(tr("The snapshot could not be saved to %1.").arg(QDir::toNativeSeparators(path)));
         return false;
     }
@@ -369,3 +388,5 @@ void PlaybackSession::onSnapshotWritten(const QString& path, const QString& erro
     else
         emit snapshotFailed(error);
 }
+
+#include "playbacksession.moc"

@@ -7,8 +7,10 @@
 #include <QString>
 #include <QStringList>
 
-class QThread;
+#include <memory>
+
 class QTimer;
+class ThreadOwner;
 
 // Where the engine's frames go. takeFrame runs on the engine's presentation
 // thread (or on the caller's thread inside PlaybackSession::refreshFrame); the
@@ -31,7 +33,9 @@ public:
 // for decoding (a seek returns at once). The engine runs its own threads
 // (see MediaCore.h); a snapshot is converted and written on the session's
 // snapshot thread (a worker object on a QThread the session owns), and its
-// outcome comes back by a queued signal.
+// outcome comes back by a queued signal. The snapshot worker is held by a
+// ThreadOwner: a save that blocks (a stalled folder) when the session goes is
+// let go and ends by itself.
 class PlaybackSession : public QObject
 {
     Q_OBJECT
@@ -131,7 +135,7 @@ private:
     static int frameCallback(void* user, void* frame);
     void setState(State state);
     void applyVolume();
-    void ensureSnapshotThread();
+    bool ensureSnapshotThread();
 
     int m_player = 0;
     State m_state = StateNone;
@@ -140,8 +144,7 @@ private:
     int m_volume = 50;
     bool m_muted = false;
     QTimer* m_progressTimer = nullptr;
-    QThread* m_snapshotThread = nullptr;
-    QObject* m_snapshotWriter = nullptr;
+    std::unique_ptr<ThreadOwner> m_snapshots;
 };
 
 #endif

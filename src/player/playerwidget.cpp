@@ -11,7 +11,6 @@
 #include "playerrules.h"
 #include "playlistwidget.h"
 #include "preferences.h"
-#include "qimagedialog.h"
 #include "qmessagedlg.h"
 #include "qovanutil.h"
 #include "qvideoshowwidget.h"
@@ -167,7 +166,7 @@ void PlayerWidget::InitConnect()
     // The progress timer is the session's: its poll reports the position and the end.
     connect(m_session, &PlaybackSession::positionChanged, this, &PlayerWidget::ShowPosition);
     connect(m_session, &PlaybackSession::finished, this, &PlayerWidget::PlaybackFinished);
-    connect(m_session, &PlaybackSession::snapshotSaved, this, &PlayerWidget::SnapshotSaved);
+    // A saved snapshot shows nothing; only a failure is told.
     connect(m_session, &PlaybackSession::snapshotFailed, this, &PlayerWidget::SnapshotFailed);
     connect(m_frameTimer, &QTimer::timeout, this, &PlayerWidget::UpdataScreen);
 }
@@ -395,20 +394,6 @@ void PlayerWidget::OnBtnSnapshoot()
     Preferences* prefs = Preferences::Instance();
     m_session->takeSnapshot(prefs->GetUserPreferences(KEY_SNAPSHOT_PATH).toString(),
                             prefs->GetUserPreferences(KEY_IMAGE_FORMAT).toString());
-}
-
-void PlayerWidget::SnapshotSaved(const QString& path)
-{
-    QImageDialog* toast = QImageDialog::GetSingle(this);
-    toast->setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
-    toast->SetImageBackgroud(AppPaths::resource(QStringLiteral("/image/bg_message_size_small.png")));
-    toast->setLabMessage(tr("<body><span style='color: rgb(36, 134, 147)'>The snapshot has been saved to %1</span></body>")
-                             .arg(QDir::toNativeSeparators(path).toHtmlEscaped()));
-    toast->setIconImage(AppPaths::resource(QStringLiteral("/image/ico_right.png")));
-    toast->show();
-    const QRect area = geometry();
-    toast->move(area.right() - toast->width() - 20, area.top() + 40);
-    toast->setTranslucentStart();
 }
 
 void PlayerWidget::SnapshotFailed(const QString& message)

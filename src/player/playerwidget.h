@@ -119,7 +119,6 @@ private:
     bool PausePlayback();
     void ShowPosition(qint64 positionUs, qint64 durationUs);
     void PlaybackFinished();
-    void SnapshotSaved(const QString& path);
     void SnapshotFailed(const QString& message);
 
     Ui::PlayerWidget* ui;
