@@ -2,6 +2,7 @@
 
 #include "MediaCore.h"
 #include "playerrules.h"
+#include "playlistmodel.h"
 #include "threadowner.h"
 
 #include <QDateTime>
@@ -73,6 +74,7 @@ PlaybackSession::PlaybackSession(QObject* parent)
     m_progressTimer = new QTimer(this);
     m_progressTimer->setInterval(kProgressMs);
     connect(m_progressTimer, &QTimer::timeout, this, &PlaybackSession::poll);
+    m_playList = new PlayListModel(this);
 }
 
 PlaybackSession::~PlaybackSession()

@@ -9,6 +9,7 @@
 
 #include <memory>
 
+class PlayListModel;
 class QTimer;
 class ThreadOwner;
 
@@ -49,6 +50,8 @@ public:
     ~PlaybackSession() override;
 
     int handle() const { return m_player; }
+    // The play list held with the session (its view is the player's list).
+    PlayListModel* playList() const { return m_playList; }
     State state() const { return m_state; }
     bool isActive() const { return m_state == StatePlaying || m_state == StatePaused; }
     // The file last opened successfully; empty while none was.
@@ -144,6 +147,7 @@ private:
     int m_volume = 50;
     bool m_muted = false;
     QTimer* m_progressTimer = nullptr;
+    PlayListModel* m_playList = nullptr;
     std::unique_ptr<ThreadOwner> m_snapshots;
 };
 

@@ -115,6 +115,7 @@ void PlayerWidget::Init()
 {
     m_session->setVolume(50);
     m_session->setFrameSink(ui->m_videoWidget);
+    ui->m_playListWidget->setModel(m_session->playList());
     ui->m_playBtnWidget->setVolume(50);
     ui->m_btnMax->installEventFilter(this);
     m_progressTimer = m_session->progressTimer();
