@@ -16,9 +16,10 @@
 namespace {
 
 const int kProgressMs = 500;
-// The session waits this long for a save under way when it goes; a save that
-// takes longer (a stalled folder) is let go and ends by itself.
-const int kSnapshotStopMs = 5000;
+// The session waits this long for an open or a save under way when it goes
+// (an open ends within the engine's own budget of 5 s); one that takes longer
+// (a stalled folder) is let go and ends by itself.
+const int kWorkerStopMs = 5000;
 
 quint64 unsignedTime(qint64 us)
 {
@@ -40,6 +41,29 @@ RetainedFrame retain(void* frame)
 }
 
 } // namespace
+
+// Stops, opens and closes files of the session's player handle on the engine
+// thread, one after the other, in the order asked.
+class EngineJobs : public QObject
+{
+    Q_OBJECT
+public:
+    void open(int player, const QByteArray& path, bool stopFirst, quint64 serial)
+    {
+        if (stopFirst)
+            Player_Stop(player);
+        const bool ok = Player_Open(player, path.constData()) != 0;
+        emit done(serial, ok);
+    }
+    void close(int player, quint64 serial)
+    {
+        Player_Close(player);
+        emit done(serial, false);
+    }
+
+signals:
+    void done(quint64 serial, bool opened);
+};
 
 // Converts and writes snapshots, one at a time, on the snapshot thread.
 class SnapshotWriter : public QObject
@@ -80,6 +104,10 @@ PlaybackSession::PlaybackSession(QObject* parent)
 PlaybackSession::~PlaybackSession()
 {
     m_progressTimer->stop();
+    // An open under way ends within the engine's time budget; the handle is
+    // released after it (or, let go, the release waits for it in the engine).
+    if (m_engineJobs)
+        m_engineJobs->stop(kWorkerStopMs);
     if (m_player) {
         // No frame reaches the sink once these have returned.
         Player_Close(m_player);
@@ -89,7 +117,7 @@ PlaybackSession::~PlaybackSession()
     // A save still under way is waited for a while, then let go: its thread
     // ends and deletes itself once the save returns, and its outcome is dropped.
     if (m_snapshots)
-        m_snapshots->stop(kSnapshotStopMs);
+        m_snapshots->stop(kWorkerStopMs);
 }
 
 int PlaybackSession::frameCallback(void* user, void* frame)
@@ -112,27 +140,67 @@ void PlaybackSession::setState(State state)
     emit stateChanged(int(state));
 }
 
+bool PlaybackSession::ensureEngineThread()
+{
+    if (m_engineJobs && m_engineJobs->worker())
+        return true;
+    if (!m_engineJobs)
+        m_engineJobs = std::make_unique<ThreadOwner>(QStringLiteral("player open"));
+    auto* jobs = new EngineJobs;
+    if (!m_engineJobs->start(jobs))
+        return false;
+    m_engineJobs->connectResult(jobs, &EngineJobs::done,
+                                [this](quint64 serial, bool opened) { engineJobDone(serial, opened); });
+    return true;
+}
+
 bool PlaybackSession::open(const QString& path)
 {
-    if (!m_player)
+    if (!m_player || !ensureEngineThread())
         return false;
-    if (!Player_IsCompleted(m_player))
-        Player_Stop(m_player);
     m_progressTimer->stop();
+    auto* jobs = m_engineJobs->worker<EngineJobs>();
+    const int player = m_player;
+    const quint64 serial = ++m_serial;
+    const bool stopFirst = !Player_IsCompleted(m_player);
     const QByteArray utf8 = path.toUtf8();
-    if (!Player_Open(m_player, utf8.constData())) {
-        setState(StateStopped);
+    if (!QMetaObject::invokeMethod(
+            jobs, [jobs, player, utf8, stopFirst, serial] { jobs->open(player, utf8, stopFirst, serial); },
+            Qt::QueuedConnection))
         return false;
+    ++m_jobsInFlight;
+    m_opening = true;
+    m_playWhenOpen = false;
+    m_openingPath = path;
+    return true;
+}
+
+void PlaybackSession::engineJobDone(quint64 serial, bool opened)
+{
+    --m_jobsInFlight;
+    // A close, or an open that a newer open or a close replaced.
+    if (!m_opening || serial != m_serial)
+        return;
+    m_opening = false;
+    const QString path = m_openingPath;
+    const bool playNow = m_playWhenOpen;
+    m_playWhenOpen = false;
+    if (!opened) {
+        setState(StateStopped);
+        emit openFinished(path, false);
+        return;
     }
     m_currentFile = path;
     setFrameSink(m_sink);
     Player_EnableVideoCropBorder(m_player, 0);
-    return true;
+    if (playNow)
+        play();
+    emit openFinished(path, true);
 }
 
 bool PlaybackSession::play()
 {
-    if (!m_player)
+    if (!m_player || busy())
         return false;
     if (!Player_Play(m_player)) {
         m_progressTimer->stop();
@@ -147,7 +215,7 @@ bool PlaybackSession::play()
 
 bool PlaybackSession::pause()
 {
-    if (!m_player || !Player_Pause(m_player))
+    if (!m_player || busy() || !Player_Pause(m_player))
         return false;
     m_progressTimer->stop();
     setState(StatePaused);
@@ -158,7 +226,7 @@ bool PlaybackSession::pause()
 
 bool PlaybackSession::stop()
 {
-    if (!m_player)
+    if (!m_player || busy())
         return false;
     if ((!hasVideo() && !hasAudio()) || isCompleted())
         return false;
@@ -172,8 +240,19 @@ bool PlaybackSession::stop()
 void PlaybackSession::close()
 {
     m_progressTimer->stop();
-    if (m_player)
+    if (m_player && busy()) {
+        // After the open on its way, whose end no longer counts.
+        auto* jobs = m_engineJobs->worker<EngineJobs>();
+        const int player = m_player;
+        const quint64 serial = ++m_serial;
+        m_opening = false;
+        m_playWhenOpen = false;
+        if (jobs && QMetaObject::invokeMethod(jobs, [jobs, player, serial] { jobs->close(player, serial); },
+                                              Qt::QueuedConnection))
+            ++m_jobsInFlight;
+    } else if (m_player) {
         Player_Close(m_player);
+    }
     if (isActive())
         setState(StateStopped);
 }
@@ -192,18 +271,24 @@ QString PlaybackSession::stepInList(const QStringList& list, const QString& curr
 bool PlaybackSession::next(const QStringList& list)
 {
     const QString path = stepInList(list, m_currentFile, 1);
-    return !path.isEmpty() && open(path) && play();
+    if (path.isEmpty() || !open(path))
+        return false;
+    m_playWhenOpen = true;
+    return true;
 }
 
 bool PlaybackSession::previous(const QStringList& list)
 {
     const QString path = stepInList(list, m_currentFile, -1);
-    return !path.isEmpty() && open(path) && play();
+    if (path.isEmpty() || !open(path))
+        return false;
+    m_playWhenOpen = true;
+    return true;
 }
 
 bool PlaybackSession::seek(qint64 timeUs)
 {
-    if (!m_player || !isActive())
+    if (!m_player || busy() || !isActive())
         return false;
     if (!Player_Seek(m_player, timeUs))
         return false;

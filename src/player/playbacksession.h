@@ -31,10 +31,15 @@ public:
 // no window: a player window is its view, and frames go to a VideoFrameSink.
 //
 // Threads: made and used on one thread (the GUI thread), whose calls never wait
-// for decoding (a seek returns at once). The engine runs its own threads
-// (see MediaCore.h); a snapshot is converted and written on the session's
-// snapshot thread (a worker object on a QThread the session owns), and its
-// outcome comes back by a queued signal. The snapshot worker is held by a
+// for reading or decoding a file: a file is stopped, opened and probed on the
+// session's engine thread and openFinished follows; a seek returns at once.
+// While an open or a close is on its way there, the calls that would wait for
+// it (play, pause, stop, seek) do nothing and return false. The engine runs
+// its own threads (see MediaCore.h); a snapshot is converted and written on
+// the session's snapshot thread, and its outcome comes back by a queued
+// signal. Both threads are worker objects held by ThreadOwners: one that
+// blocks (a stalled folder, a stalled open) when the session goes is let go
+// and ends by itself. The snapshot worker is held by a
 // ThreadOwner: a save that blocks (a stalled folder) when the session goes is
 // let go and ends by itself.
 class PlaybackSession : public QObject
@@ -62,9 +67,13 @@ public:
     void setFrameSink(VideoFrameSink* sink);
     VideoFrameSink* frameSink() const { return m_sink; }
 
-    // Stops what plays (unless it had completed) and opens the file; on
-    // failure the state is StateStopped. Does not play.
+    // Stops what plays (unless it had completed) and opens the file on the
+    // engine thread; openFinished follows (on failure the state is then
+    // StateStopped). Does not play. False, with nothing begun, without a
+    // player handle. A newer open or a close replaces an open on its way.
     bool open(const QString& path);
+    // An open is on its way.
+    bool isOpening() const { return m_opening; }
     // Plays or resumes; StatePlaying, or StatePlayFailed when the engine refuses.
     bool play();
     // StatePaused; false (and nothing changed) when the engine refuses.
@@ -76,6 +85,7 @@ public:
     void close();
     // Open and play the file after (next) or before (previous) the current one
     // on the list, wrapping; the first one when the current file is not listed.
+    // True when the open has begun; it plays once open.
     bool next(const QStringList& list);
     bool previous(const QStringList& list);
     // The file step places after current on list (see next/previous); empty for an empty list.
@@ -125,6 +135,9 @@ public slots:
 
 signals:
     void stateChanged(int state);
+    // The open begun by open(path) has ended: ok, the file is current and
+    // ready to play.
+    void openFinished(const QString& path, bool ok);
     // The play time and the duration (microseconds) after a poll, a pause or a seek.
     void positionChanged(qint64 positionUs, qint64 durationUs);
     void finished();
@@ -137,6 +150,10 @@ private slots:
 private:
     static int frameCallback(void* user, void* frame);
     void setState(State state);
+    bool ensureEngineThread();
+    void engineJobDone(quint64 serial, bool opened);
+    // An open or a close is on its way on the engine thread.
+    bool busy() const { return m_jobsInFlight > 0; }
     void applyVolume();
     bool ensureSnapshotThread();
 
@@ -149,6 +166,13 @@ private:
     QTimer* m_progressTimer = nullptr;
     PlayListModel* m_playList = nullptr;
     std::unique_ptr<ThreadOwner> m_snapshots;
+    std::unique_ptr<ThreadOwner> m_engineJobs;
+    // Every open and close has a serial; only the newest open's end counts.
+    quint64 m_serial = 0;
+    int m_jobsInFlight = 0;
+    bool m_opening = false;
+    bool m_playWhenOpen = false;
+    QString m_openingPath;
 };
 
 #endif

@@ -101,7 +101,6 @@ PlayerWidget::PlayerWidget(QWidget* parent)
 
 PlayerWidget::~PlayerWidget()
 {
-    m_frameTimer->stop();
     // No frame reaches the pane once the session has gone.
     delete m_session;
     m_session = nullptr;
@@ -118,8 +117,12 @@ void PlayerWidget::Init()
     ui->m_playListWidget->setModel(m_session->playList());
     ui->m_playBtnWidget->setVolume(50);
     ui->m_btnMax->installEventFilter(this);
-    m_progressTimer = m_session->progressTimer();
+    // The poll while playing is the session's timer, which the session alone
+    // starts and stops. The paused-picture timer stays idle: the engine sends
+    // the frame at a paused seek's target itself, so nothing starts it and it
+    // is connected to nothing.
     m_frameTimer = new QTimer(this);
+    m_frameTimer->setInterval(50);
     m_topPixmap = QPixmap(AppPaths::resource(QStringLiteral("/image/PlayerImage/top.png")));
     m_bottomPixmap = QPixmap(AppPaths::resource(QStringLiteral("/image/PlayerImage/bottom.PNG")));
     ui->m_labWinIcon->setPixmap(QPixmap(AppPaths::resource(QStringLiteral("/image/PlayerImage/IPAD.png"))));
@@ -167,9 +170,9 @@ void PlayerWidget::InitConnect()
     // The progress timer is the session's: its poll reports the position and the end.
     connect(m_session, &PlaybackSession::positionChanged, this, &PlayerWidget::ShowPosition);
     connect(m_session, &PlaybackSession::finished, this, &PlayerWidget::PlaybackFinished);
+    connect(m_session, &PlaybackSession::openFinished, this, &PlayerWidget::FileOpened);
     // A saved snapshot shows nothing; only a failure is told.
     connect(m_session, &PlaybackSession::snapshotFailed, this, &PlayerWidget::SnapshotFailed);
-    connect(m_frameTimer, &QTimer::timeout, this, &PlayerWidget::UpdataScreen);
 }
 
 void PlayerWidget::StartPlayVideo(QString path)
@@ -186,7 +189,15 @@ void PlayerWidget::PlayVideoFile(QString fileName)
 {
     ui->m_playBtnWidget->setProcessEnabledChange(true);
     ui->m_videoNameLab->setText(QFileInfo(fileName).fileName());
-    if (!m_session->open(fileName)) {
+    // The file is opened off this thread; FileOpened goes on from there.
+    if (!m_session->open(fileName))
+        ResetPlayback(false);
+}
+
+void PlayerWidget::FileOpened(const QString& fileName, bool ok)
+{
+    Q_UNUSED(fileName)
+    if (!ok) {
         ResetPlayback(false);
         return;
     }
@@ -214,13 +225,15 @@ void PlayerWidget::PlayVideoFile(QString fileName)
 
 void PlayerWidget::VideoWidgetPress()
 {
+    // A file on its way plays once open.
+    if (m_session->isOpening())
+        return;
     if (m_session->state() == PlaybackSession::StatePlaying) {
         if (PausePlayback())
             ui->m_playBtnWidget->VideoBeginPlay(false);
         return;
     }
     if (m_session->play()) {
-        m_frameTimer->stop();
         ui->m_playBtnWidget->VideoBeginPlay(true);
     } else {
         qDebug() << "error :---------Play Fail--------";
@@ -239,6 +252,11 @@ bool PlayerWidget::PausePlayback()
 
 void PlayerWidget::OnBtnPause()
 {
+    if (m_session->isOpening()) {
+        // The file on its way plays once open: the bar shows that again.
+        ui->m_playBtnWidget->VideoBeginPlay(true);
+        return;
+    }
     if (!PausePlayback()) {
         // The bar flipped its buttons already; show what is really going on.
         ui->m_playBtnWidget->VideoBeginPlay(m_session->state() == PlaybackSession::StatePlaying);
@@ -247,6 +265,8 @@ void PlayerWidget::OnBtnPause()
 
 void PlayerWidget::OnBtnPlay()
 {
+    if (m_session->isOpening())
+        return;
     const bool video = m_session->hasVideo();
     if (!video && !m_session->hasAudio()) {
         ui->m_playBtnWidget->VideoFinished();
@@ -255,11 +275,9 @@ void PlayerWidget::OnBtnPlay()
     if (!m_session->play()) {
         // A failed play never shows as playing.
         qDebug() << "error :---------Play Fail--------";
-        m_frameTimer->stop();
         ui->m_playBtnWidget->VideoBeginPlay(false);
         return;
     }
-    m_frameTimer->stop();
     ui->m_videoWidget->setVisible(video);
     ui->m_playBtnWidget->setBtnScreenEnable(video);
     ui->m_playBtnWidget->setProcessEnabledChange(m_session->duration() > 0);
@@ -275,8 +293,6 @@ void PlayerWidget::OnBtnStop()
 void PlayerWidget::ResetPlayback(bool leaveFullWindow)
 {
     ui->m_playBtnWidget->VideoFinished();
-    m_progressTimer->stop();
-    m_frameTimer->stop();
     if (leaveFullWindow && ui->m_videoWidget->isFullScreen()) {
         ui->m_videoWidget->showNormal();
         showNormal();
@@ -478,7 +494,6 @@ void PlayerWidget::OnBtnClose()
 {
     OnBtnStop();
     m_session->close();
-    m_frameTimer->stop();
     hide();
     // The decoders and the picture's buffers have gone with the file.
     MemoryRelease::soon();

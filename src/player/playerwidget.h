@@ -86,6 +86,8 @@ protected slots:
     void UpdateTime();
     void UpdataScreen();
     void PlayVideoFile(QString fileName);
+    // The session's open of a file has ended (ok: ready to play).
+    void FileOpened(const QString& fileName, bool ok);
     void DeleteVideo();
     void ShowPlayBtn(bool flag);
     void repondFullScreen();
@@ -132,7 +134,6 @@ private:
     FramelessChrome::WindowDrag m_drag;
     bool m_maximized = false;
     int m_moveCount = 1;
-    QTimer* m_progressTimer = nullptr;
     QTimer* m_frameTimer = nullptr;
     QMessageDlg* m_snapshotMessage = nullptr;
 
