@@ -202,7 +202,6 @@ void PlayerWidget::FileOpened(const QString& fileName, bool ok)
         return;
     }
     const bool video = m_session->hasVideo();
-    ui->m_videoWidget->setVisible(video);
     ui->m_playBtnWidget->setBtnScreenEnable(video);
     if (m_maximized) {
         s_resizeVideo = false;
@@ -213,6 +212,8 @@ void PlayerWidget::FileOpened(const QString& fileName, bool ok)
     }
     if (!ui->m_videoWidget->isFullScreen())
         ResizeVideoWindow();
+    // Shown once it has its place: its surface is made and drawn once, at its size.
+    ui->m_videoWidget->setVisible(video);
     if (m_session->play()) {
         ui->m_playBtnWidget->VideoBeginPlay(true);
         // Without a known duration there is nothing to seek along.

@@ -492,6 +492,8 @@ void QVideoShowWidget::uploadPlanar(const unsigned char* imageDataY, const unsig
             doneCurrent();
             return;
         }
+    }
+    if (!m_textureY) {
         f->glGenTextures(1, &m_textureY);
         f->glGenTextures(1, &m_textureU);
         f->glGenTextures(1, &m_textureV);
@@ -527,6 +529,10 @@ void QVideoShowWidget::initializeGL()
         return;
     f->glClearColor(0, 0, 0, 1);
     f->glEnable(GL_TEXTURE_2D);
+    // The planar program is built now, as the surface first shows, so that
+    // the first picture of a file does not wait for the compiler as well.
+    if (!m_program)
+        m_program = buildProgram(&m_vertexShader, &m_fragmentShader);
 }
 
 void QVideoShowWidget::resizeGL(int w, int h)
