@@ -284,6 +284,8 @@ int main(int argc, char** argv)
         ping.mark('S');
         runFor(300);
         std::fflush(stdout);
+        // As the main window does at exit.
+        delete player;
         return 0;
     }
 
