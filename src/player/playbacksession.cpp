@@ -7,8 +7,6 @@
 
 #include <QDateTime>
 #include <QDir>
-#include <QFileInfo>
-#include <QPointer>
 #include <QTimer>
 
 #include <memory>
