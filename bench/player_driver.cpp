@@ -81,9 +81,16 @@ void runFor(int ms)
     loop.exec();
 }
 
-// Runs the event loop until the file is no longer playing or paused.
+// Runs the event loop until the file handed over is open (it opens off the
+// GUI thread), then until it is no longer playing or paused.
 void waitUntilFinished(PlayerWidget* player, int limitMs)
 {
+    if (player->session()->isOpening()) {
+        QEventLoop loop;
+        QObject::connect(player->session(), &PlaybackSession::openFinished, &loop, &QEventLoop::quit);
+        QTimer::singleShot(limitMs, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
     if (!player->session()->isActive())
         return;
     QEventLoop loop;
