@@ -529,10 +529,6 @@ void QVideoShowWidget::initializeGL()
         return;
     f->glClearColor(0, 0, 0, 1);
     f->glEnable(GL_TEXTURE_2D);
-    // The planar program is built now, as the surface first shows, so that
-    // the first picture of a file does not wait for the compiler as well.
-    if (!m_program)
-        m_program = buildProgram(&m_vertexShader, &m_fragmentShader);
 }
 
 void QVideoShowWidget::resizeGL(int w, int h)
