@@ -7,6 +7,10 @@
 //                                               one every 60 ms; prints the GUI stalls
 //   reelkit_bench_player idle <file> <seconds>  plays, pauses, then counts the
 //                                               process's wake-ups a second
+//   reelkit_bench_player latency <long> <file>...
+//                                               opens, lists and seeks while a
+//                                               process outside pings the event
+//                                               loop (see answerPings)
 //   reelkit_bench_player show <file> <what>     shows a state for a screenshot
 //                                               (playing, paused-list, full,
 //                                               snapshot, audio) until killed
@@ -34,7 +38,11 @@
 #include <QFile>
 #include <QTimer>
 
+#include <QSocketNotifier>
+
 #include <cstdio>
+#include <functional>
+#include <cstdlib>
 #include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -73,9 +81,16 @@ void runFor(int ms)
     loop.exec();
 }
 
-// Runs the event loop until the file is no longer playing or paused.
+// Runs the event loop until the file handed over is open (it opens off the
+// GUI thread), then until it is no longer playing or paused.
 void waitUntilFinished(PlayerWidget* player, int limitMs)
 {
+    if (player->session()->isOpening()) {
+        QEventLoop loop;
+        QObject::connect(player->session(), &PlaybackSession::openFinished, &loop, &QEventLoop::quit);
+        QTimer::singleShot(limitMs, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
     if (!player->session()->isActive())
         return;
     QEventLoop loop;
@@ -85,6 +100,42 @@ void waitUntilFinished(PlayerWidget* player, int limitMs)
     });
     QTimer::singleShot(limitMs, &loop, &QEventLoop::quit);
     loop.exec();
+}
+
+// The outside measure of the window's answers: the process that started the
+// driver holds the other end of the socket REELKIT_PING_FD, writes a 'p' every
+// 10 ms and times the 'p' that comes back. The GUI thread's event loop answers
+// (a socket notifier), so an answer waits exactly as long as input would. The
+// driver writes one letter when a phase begins and the same letter in upper
+// case when it ends ('o' open, 'l' list, 's' seek), into the same stream.
+struct PingAnswer {
+    int fd = -1;
+    QSocketNotifier* notifier = nullptr;
+    explicit PingAnswer(int socket)
+        : fd(socket)
+    {
+        notifier = new QSocketNotifier(fd, QSocketNotifier::Read);
+        QObject::connect(notifier, &QSocketNotifier::activated, [this] {
+            char buf[256];
+            const ssize_t n = ::read(fd, buf, sizeof buf);
+            if (n <= 0) {
+                notifier->setEnabled(false);
+                return;
+            }
+            (void)!::write(fd, buf, size_t(n));
+        });
+    }
+    void mark(char c) const { (void)!::write(fd, &c, 1); }
+};
+
+// Runs the event loop until pred holds or limitMs passed, looking every 5 ms.
+bool waitFor(const std::function<bool()>& pred, int limitMs)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!pred() && t.elapsed() < limitMs)
+        runFor(5);
+    return pred();
 }
 
 } // namespace
@@ -185,6 +236,63 @@ int main(int argc, char** argv)
         const long long after = contextSwitches();
         std::printf("paused_wakeups_per_s %.1f paused_cpu_percent %.2f\n", double(after - before) / seconds,
                     100.0 * (cpuSeconds() - cpu0) / seconds);
+        return 0;
+    }
+
+    if (mode == QLatin1String("latency") && argc >= 4) {
+        const char* fdText = std::getenv("REELKIT_PING_FD");
+        if (!fdText) {
+            std::fprintf(stderr, "REELKIT_PING_FD is not set\n");
+            return 2;
+        }
+        PingAnswer ping(std::atoi(fdText));
+        const QString longFile = QString::fromUtf8(argv[2]);
+        QStringList others;
+        for (int i = 3; i < argc; ++i)
+            others.append(QString::fromUtf8(argv[i]));
+        runFor(1000);
+        // Opens: the first file (the window takes the video's size), another
+        // one while it plays, and the first again.
+        const QStringList opens{longFile, others.first(), longFile};
+        for (const QString& file : opens) {
+            const int before = view->presentedFrames();
+            QElapsedTimer t;
+            t.start();
+            ping.mark('o');
+            player->StartPlayVideo(file);
+            waitFor([&] { return view->presentedFrames() > before; }, 10000);
+            std::printf("open_first_frame_ms %lld\n", static_cast<long long>(t.elapsed()));
+            runFor(500);
+            ping.mark('O');
+            runFor(300);
+        }
+        // The files join the play list (nothing plays).
+        PlayListWidget* list = player->form()->m_playListWidget;
+        ping.mark('l');
+        list->AddVideos(others, false);
+        runFor(2000);
+        ping.mark('L');
+        runFor(300);
+        // Seeks along the slider, playing and then paused, one every 150 ms.
+        PlayBtnWidget* bar = player->form()->m_playBtnWidget;
+        ping.mark('s');
+        for (int i = 0; i < 20; ++i) {
+            emit bar->sendProgressValue(0.05 + 0.9 * ((i * 7) % 20) / 19.0);
+            runFor(150);
+        }
+        ping.mark('S');
+        bar->form()->m_btnPause->click();
+        runFor(300);
+        ping.mark('s');
+        for (int i = 0; i < 20; ++i) {
+            emit bar->sendProgressValue(0.05 + 0.9 * ((i * 7) % 20) / 19.0);
+            runFor(150);
+        }
+        ping.mark('S');
+        runFor(300);
+        std::fflush(stdout);
+        // As the main window does at exit.
+        delete player;
         return 0;
     }
 

@@ -10,6 +10,7 @@
 #include "playbacksession.h"
 #include "playerrules.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -17,9 +18,15 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QVector>
 
 #include <atomic>
 #include <mutex>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -84,6 +91,7 @@ private slots:
     void seekReportsItsTarget();
     void fastWithUnknownDurationStays();
     void completionFinishes();
+    void openRunsOffTheCallerThread();
     void stepInList_data();
     void stepInList();
     void nextAndPreviousPlay();
@@ -91,11 +99,14 @@ private slots:
     void snapshotIsThePictureShown_data();
     void snapshotIsThePictureShown();
     void snapshotFailuresAreReported();
+    void deletingTheSessionLetsABlockedSaveGo();
     void dragNeverStallsTheCallerThread_data();
     void dragNeverStallsTheCallerThread();
 
 private:
     QString media(const QString& name) const { return m_media.filePath(name); }
+    // Opens on the session's engine thread and waits for the end; its outcome.
+    bool openNow(const QString& path);
 
     QTemporaryDir m_media;
     PlaybackSession* m_session = nullptr;
@@ -125,6 +136,14 @@ void CorePlaybackTest::initTestCase()
                                                        "libx264", "-preset", "ultrafast", "-g", "300", "-keyint_min",
                                                        "300", "-sc_threshold", "0", "-pix_fmt", "yuv420p",
                                                        media("longgop.mp4") }));
+}
+
+bool CorePlaybackTest::openNow(const QString& path)
+{
+    QSignalSpy done(m_session, &PlaybackSession::openFinished);
+    if (!m_session->open(path) || !done.wait(10000))
+        return false;
+    return done.last().at(0).toString() == path && done.last().at(1).toBool();
 }
 
 void CorePlaybackTest::init()
@@ -185,7 +204,7 @@ void CorePlaybackTest::states()
         const QString call = step.section(QLatin1Char(' '), 0, 0);
         const QString arg = step.section(QLatin1Char(' '), 1);
         if (call == QLatin1String("open"))
-            result = m_session->open(media(arg));
+            result = openNow(media(arg));
         else if (call == QLatin1String("play"))
             result = m_session->play();
         else if (call == QLatin1String("pause"))
@@ -219,7 +238,7 @@ void CorePlaybackTest::seekReportsItsTarget_data()
 void CorePlaybackTest::seekReportsItsTarget()
 {
     QFETCH(bool, paused);
-    QVERIFY(m_session->open(media("long.mp4")));
+    QVERIFY(openNow(media("long.mp4")));
     QVERIFY(m_session->play());
     QTRY_VERIFY(m_sink->frames.load() > 2);
     if (paused)
@@ -254,7 +273,7 @@ void CorePlaybackTest::seekReportsItsTarget()
 
 void CorePlaybackTest::fastWithUnknownDurationStays()
 {
-    QVERIFY(m_session->open(media("raw.h264")));
+    QVERIFY(openNow(media("raw.h264")));
     QCOMPARE(m_session->duration(), qint64(0));
     QVERIFY(m_session->play());
     QTRY_VERIFY(m_session->position() > 500000);
@@ -270,7 +289,7 @@ void CorePlaybackTest::fastWithUnknownDurationStays()
 void CorePlaybackTest::completionFinishes()
 {
     QSignalSpy finished(m_session, &PlaybackSession::finished);
-    QVERIFY(m_session->open(media("short.mp4")));
+    QVERIFY(openNow(media("short.mp4")));
     QVERIFY(m_session->play());
     QVERIFY(finished.wait(8000));
     QCOMPARE(int(m_session->state()), int(PlaybackSession::StateFinished));
@@ -280,6 +299,50 @@ void CorePlaybackTest::completionFinishes()
     QVERIFY(!m_session->stop());
     QVERIFY(m_session->play());
     QVERIFY(m_session->position() < 500000);
+}
+
+// The open returns before the file is read; meanwhile the calls that would
+// wait for it do nothing; a newer open replaces one on its way, a close
+// drops it, and only the newest open's end is reported.
+void CorePlaybackTest::openRunsOffTheCallerThread()
+{
+    QVERIFY(openNow(media("long.mp4")));
+    QVERIFY(m_session->play());
+    QTRY_VERIFY(m_sink->frames.load() > 0);
+    QSignalSpy done(m_session, &PlaybackSession::openFinished);
+    QSignalSpy changes(m_session, &PlaybackSession::stateChanged);
+
+    QVERIFY(m_session->open(media("short.mp4")));
+    QVERIFY(m_session->isOpening());
+    QVERIFY(!m_session->progressTimer()->isActive());
+    // Nothing waits for the engine thread, and nothing changes.
+    QVERIFY(!m_session->pause());
+    QVERIFY(!m_session->play());
+    QVERIFY(!m_session->stop());
+    QVERIFY(!m_session->seek(1000000));
+    QCOMPARE(changes.count(), 0);
+    // A newer open replaces it.
+    QVERIFY(m_session->open(media("keygap.mp4")));
+    QVERIFY(done.wait(10000));
+    QTest::qWait(200);
+    QCOMPARE(done.count(), 1);
+    QCOMPARE(done.first().at(0).toString(), media("keygap.mp4"));
+    QVERIFY(done.first().at(1).toBool());
+    QVERIFY(!m_session->isOpening());
+    QCOMPARE(m_session->currentFile(), media("keygap.mp4"));
+    QCOMPARE(m_session->videoSize(), QSize(320, 180));
+
+    // A close drops an open on its way: it ends nothing and opens nothing.
+    QVERIFY(m_session->play());
+    QVERIFY(m_session->open(media("long.mp4")));
+    m_session->close();
+    QCOMPARE(int(m_session->state()), int(PlaybackSession::StateStopped));
+    QVERIFY(!m_session->isOpening());
+    QTest::qWait(500);
+    QCOMPARE(done.count(), 1);
+    QVERIFY(!m_session->hasVideo());
+    QVERIFY(!m_session->play());
+    QCOMPARE(m_session->currentFile(), media("keygap.mp4"));
 }
 
 void CorePlaybackTest::stepInList_data()
@@ -311,13 +374,18 @@ void CorePlaybackTest::stepInList()
 void CorePlaybackTest::nextAndPreviousPlay()
 {
     const QStringList list{ media("long.mp4"), media("short.mp4"), media("sound.m4a") };
+    QSignalSpy done(m_session, &PlaybackSession::openFinished);
     QVERIFY(m_session->next(list));
+    QVERIFY(done.wait(10000));
     QCOMPARE(m_session->currentFile(), list.at(0));
+    QCOMPARE(int(m_session->state()), int(PlaybackSession::StatePlaying));
     QVERIFY(m_session->previous(list));
+    QVERIFY(done.wait(10000));
     QCOMPARE(m_session->currentFile(), list.at(2));
     QCOMPARE(int(m_session->state()), int(PlaybackSession::StatePlaying));
     QVERIFY(m_session->pause());
     QVERIFY(m_session->next(list));
+    QVERIFY(done.wait(10000));
     QCOMPARE(m_session->currentFile(), list.at(0));
     QCOMPARE(int(m_session->state()), int(PlaybackSession::StatePlaying));
     QVERIFY(!m_session->next(QStringList()));
@@ -326,7 +394,7 @@ void CorePlaybackTest::nextAndPreviousPlay()
 void CorePlaybackTest::muteKeepsTheVolume()
 {
     const int h = m_session->handle();
-    QVERIFY(m_session->open(media("long.mp4")));
+    QVERIFY(openNow(media("long.mp4")));
     QVERIFY(m_session->play());
     QTRY_VERIFY_WITH_TIMEOUT(MediaCoreTest_GetSinkLevel(h) > 0, 3000);
     const int half = MediaCoreTest_GetSinkLevel(h);
@@ -361,7 +429,7 @@ void CorePlaybackTest::snapshotIsThePictureShown()
 {
     QFETCH(QString, format);
     const QString folder = QDir(TestEnv::home()).filePath(QStringLiteral("shots/") + format);
-    QVERIFY(m_session->open(media("keygap.mp4")));
+    QVERIFY(openNow(media("keygap.mp4")));
     QVERIFY(m_session->play());
     QTRY_VERIFY(m_sink->frames.load() > 0);
     QVERIFY(m_session->pause());
@@ -395,7 +463,7 @@ void CorePlaybackTest::snapshotFailuresAreReported()
     // A folder that cannot be made (a file is in the way).
     const QString blocker = QDir(TestEnv::home()).filePath(QStringLiteral("blocker"));
     QVERIFY(TestEnv::writeAll(blocker, "x"));
-    QVERIFY(m_session->open(media("long.mp4")));
+    QVERIFY(openNow(media("long.mp4")));
     QVERIFY(m_session->play());
     QTRY_VERIFY(m_sink->frames.load() > 0);
     QVERIFY(m_session->pause());
@@ -410,6 +478,79 @@ void CorePlaybackTest::snapshotFailuresAreReported()
     QCOMPARE(failed.count(), 3);
 }
 
+// A save that blocks (a folder that stalls, here a FIFO nobody reads at the
+// snapshot's name) when the session is deleted: the session waits a bounded
+// while, lets the save go and is gone; the save ends later without reaching
+// it, and the process lives on.
+void CorePlaybackTest::deletingTheSessionLetsABlockedSaveGo()
+{
+    const QString folder = QDir(TestEnv::home()).filePath(QStringLiteral("stalled"));
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(openNow(media("long.mp4")));
+    QVERIFY(m_session->play());
+    QTRY_VERIFY(m_sink->frames.load() > 0);
+    QVERIFY(m_session->pause());
+    // The name carries the time in milliseconds: a FIFO waits at every name
+    // of the next ten seconds.
+    const QDateTime from = QDateTime::currentDateTime();
+    auto nameAt = [&](qint64 ms) {
+        return QFile::encodeName(
+            QDir(folder).filePath(PlayerRules::snapshotFileName(from.addMSecs(ms), QStringLiteral("bmp"))));
+    };
+    for (qint64 ms = 0; ms < 10000; ++ms)
+        QVERIFY(::mkfifo(nameAt(ms).constData(), 0600) == 0);
+    const qint64 first = from.msecsTo(QDateTime::currentDateTime());
+    QSignalSpy saved(m_session, &PlaybackSession::snapshotSaved);
+    QSignalSpy failed(m_session, &PlaybackSession::snapshotFailed);
+    QVERIFY(m_session->takeSnapshot(folder, QStringLiteral("bmp")));
+    const qint64 last = from.msecsTo(QDateTime::currentDateTime());
+    QVERIFY2(last < 10000, "the machine is too slow for the prepared names");
+    QTest::qWait(300);
+    QCOMPARE(saved.count() + failed.count(), 0);
+
+    QElapsedTimer t;
+    t.start();
+    delete m_session;
+    m_session = nullptr;
+    QVERIFY2(t.elapsed() < 8000, qPrintable(QStringLiteral("the delete waited %1 ms").arg(t.elapsed())));
+
+    // Now the reader comes: the save goes through after all, to nobody.
+    QList<int> fds;
+    for (qint64 ms = first; ms <= last; ++ms) {
+        const int fd = ::open(nameAt(ms).constData(), O_RDONLY | O_NONBLOCK);
+        QVERIFY(fd >= 0);
+        fds.append(fd);
+    }
+    qint64 bytes = 0;
+    int writtenTo = -1;
+    bool ended = false;
+    QElapsedTimer drain;
+    drain.start();
+    while (!ended && drain.elapsed() < 10000) {
+        QVector<pollfd> polls;
+        for (int fd : qAsConst(fds))
+            polls.append(pollfd{ fd, POLLIN, 0 });
+        ::poll(polls.data(), nfds_t(polls.size()), 50);
+        for (int fd : qAsConst(fds)) {
+            char buf[65536];
+            const ssize_t n = ::read(fd, buf, sizeof buf);
+            if (n > 0) {
+                bytes += n;
+                writtenTo = fd;
+            } else if (n == 0 && fd == writtenTo) {
+                // The writer has closed its end after writing.
+                ended = true;
+            }
+        }
+    }
+    for (int fd : qAsConst(fds))
+        ::close(fd);
+    QVERIFY(bytes > 54);
+    QVERIFY(ended);
+    // The let-go thread deletes itself once its event loop ends.
+    QTest::qWait(200);
+}
+
 // Twenty slider steps 60 ms apart over a 1080p file with a 10 s key-frame gap.
 void CorePlaybackTest::dragNeverStallsTheCallerThread_data()
 {
@@ -421,7 +562,7 @@ void CorePlaybackTest::dragNeverStallsTheCallerThread_data()
 void CorePlaybackTest::dragNeverStallsTheCallerThread()
 {
     QFETCH(bool, paused);
-    QVERIFY(m_session->open(media("longgop.mp4")));
+    QVERIFY(openNow(media("longgop.mp4")));
     QVERIFY(m_session->play());
     QTRY_VERIFY(m_sink->frames.load() > 2);
     if (paused)

@@ -570,7 +570,7 @@ void TestLibraryPage::playHandsTheFileToThePlayer()
     MainSelectWidget board; // lists the file again from the list
     board.downloadedWidget()->finishFilling();
     QTest::mouseClick(board.downloadedWidget()->rows().at(0)->form()->m_videoIconWidget, Qt::LeftButton);
-    QCOMPARE(PlayerWidget::GetPlayer()->currentFile(), path);
+    QTRY_COMPARE(PlayerWidget::GetPlayer()->currentFile(), path); // opened off the GUI thread
     PlayerWidget::GetPlayer()->hide();
 }
 

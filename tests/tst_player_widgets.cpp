@@ -4,7 +4,9 @@
 #include "testenv.h"
 
 #include "playbtnwidget.h"
+#include "mediaprobe.h"
 #include "playerrules.h"
+#include "playlistmodel.h"
 #include "playlistwidget.h"
 #include "preferences.h"
 #include "qimagebutton.h"
@@ -55,8 +57,9 @@ private slots:
     void listOperations_data();
     void listOperations();
     void listItemProbesItsFile();
-    void listThumbnailKeepsTheAspect_data();
-    void listThumbnailKeepsTheAspect();
+    void probeOfARemovedItemIsDropped();
+    void listThumbnailFillsItsFrame_data();
+    void listThumbnailFillsItsFrame();
     void listItemWithoutPicture();
 
 private:
@@ -355,6 +358,8 @@ void PlayerWidgetsTest::listOperations()
     QCOMPARE(list.findChildren<PlayerVideobar*>().size(), list.items().size());
 }
 
+// The item is listed at once with its name; the probe runs off the GUI thread
+// and its duration and picture reach the model, then the item.
 void PlayerWidgetsTest::listItemProbesItsFile()
 {
     PlayListWidget list;
@@ -362,51 +367,83 @@ void PlayerWidgetsTest::listItemProbesItsFile()
     QCOMPARE(list.items().size(), 1);
     PlayerVideobar* bar = list.items().first();
     QCOMPARE(bar->getVideoName(), m_video);
-    QCOMPARE(bar->mediaInfo().fileName, QStringLiteral("probe.mp4"));
-    QVERIFY(qAbs(bar->mediaInfo().duration - 2000000) < 200000);
+    QCOMPARE(bar->form()->m_labName->getName(), QStringLiteral("probe.mp4"));
+    // Nothing was read on this thread: the probe's result comes later.
+    const PlayListModel* model = list.model();
+    QVERIFY(!model->at(0).probed);
+    QCOMPARE(bar->form()->m_labTime->text(), QString());
+    QVERIFY(bar->thumbnail().isNull());
+
+    QVERIFY(MediaProbe::instance()->waitForIdle());
+    const PlayListModel::Item& item = model->at(0);
+    QVERIFY(item.probed);
+    QCOMPARE(item.name, QStringLiteral("probe.mp4"));
+    QCOMPARE(item.path, m_video);
+    QVERIFY(qAbs(item.durationUs - 2000000) < 200000);
+    QCOMPARE(QSize(item.width, item.height), QSize(160, 120));
     QCOMPARE(bar->form()->m_labTime->text(), QStringLiteral("00:02"));
-    QCOMPARE(QSize(bar->mediaInfo().width, bar->mediaInfo().height), QSize(160, 120));
     // A small copy of the frame, enough for the 58 x 43 rectangle it is drawn in.
-    QVERIFY(!bar->thumbnail().isNull());
-    QVERIFY(bar->thumbnail().width() <= 160 && bar->thumbnail().width() >= 58);
+    QCOMPARE(bar->thumbnail(), item.picture);
+    QVERIFY(!item.picture.isNull());
+    QVERIFY(item.picture.width() <= 160 && item.picture.width() >= 58);
     // The test pattern is not one flat colour.
-    const QImage t = bar->thumbnail();
+    const QImage t = item.picture;
     QVERIFY(t.pixel(2, 2) != t.pixel(t.width() - 3, t.height() - 3) || t.pixel(2, 2) != t.pixel(t.width() / 2, 2));
 }
 
-// The list's thumbnail keeps the picture's aspect inside its 116 x 86 frame:
-// bars where the shapes differ, the picture's colour in the middle.
-void PlayerWidgetsTest::listThumbnailKeepsTheAspect_data()
+// An item closed before its probe came back: the probe is dropped, and the
+// item after it (now one row up) still gets its own.
+void PlayerWidgetsTest::probeOfARemovedItemIsDropped()
 {
-    QTest::addColumn<QSize>("video");
-    QTest::addColumn<QRect>("picture");
-    QTest::newRow("16:9, bars above and below") << QSize(320, 180) << QRect(0, 10, 116, 65);
-    QTest::newRow("9:16, bars left and right") << QSize(90, 160) << QRect(34, 0, 48, 86);
-    QTest::newRow("4:3, nearly fills") << QSize(160, 120) << QRect(1, 0, 114, 86);
+    PlayListWidget list;
+    list.resize(230, 300);
+    list.show();
+    list.AddVideos({m_audio, m_video}, false);
+    PlayerVideobar* first = list.items().at(0);
+    first->setWidgetState(1);
+    QTest::mouseClick(first->form()->m_btnClose, Qt::LeftButton);
+    QCOMPARE(list.model()->count(), 1);
+    QVERIFY(MediaProbe::instance()->waitForIdle());
+    QCOMPARE(list.items().size(), 1);
+    QCOMPARE(list.model()->at(0).path, m_video);
+    QCOMPARE(QSize(list.model()->at(0).width, list.model()->at(0).height), QSize(160, 120));
+    QCOMPARE(list.items().at(0)->form()->m_labTime->text(), QStringLiteral("00:02"));
 }
 
-void PlayerWidgetsTest::listThumbnailKeepsTheAspect()
+// The picture keeps the video's aspect in the model and is drawn stretched
+// over the whole 58 x 43 frame of the item: no bars, whatever the shape.
+void PlayerWidgetsTest::listThumbnailFillsItsFrame_data()
+{
+    QTest::addColumn<QSize>("video");
+    QTest::addColumn<QSize>("picture");
+    QTest::newRow("16:9") << QSize(320, 180) << QSize(116, 65);
+    QTest::newRow("9:16") << QSize(90, 160) << QSize(48, 86);
+    QTest::newRow("4:3") << QSize(160, 120) << QSize(114, 86);
+}
+
+void PlayerWidgetsTest::listThumbnailFillsItsFrame()
 {
     QFETCH(QSize, video);
-    QFETCH(QRect, picture);
+    QFETCH(QSize, picture);
     const QString path = clip(QStringLiteral("aspect-%1x%2.mp4").arg(video.width()).arg(video.height()));
     QVERIFY(MediaFixtures::ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
                                    QStringLiteral("color=c=0xff0000:s=%1x%2:d=1").arg(video.width()).arg(video.height()),
                                    QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), path}));
     PlayListWidget list;
+    list.resize(230, 300);
     list.AddVideos({path}, false);
-    QCOMPARE(list.items().size(), 1);
-    const QImage t = list.items().first()->thumbnail();
-    QCOMPARE(t.size(), QSize(116, 86));
-    QCOMPARE(PlayerRules::fitVideo(video.width(), video.height(), 116, 86), picture);
-    // Inside the picture: red; outside it: black bars.
-    QVERIFY(qRed(t.pixel(picture.center())) > 200);
-    QVERIFY(qGreen(t.pixel(picture.center())) < 60);
-    const QList<QPoint> outside{ {picture.left() - 3, picture.center().y()}, {picture.right() + 3, picture.center().y()},
-                                 {picture.center().x(), picture.top() - 3}, {picture.center().x(), picture.bottom() + 3} };
-    for (const QPoint& p : outside) {
-        if (t.rect().contains(p))
-            QCOMPARE(t.pixel(p), qRgb(0, 0, 0));
+    QVERIFY(MediaProbe::instance()->waitForIdle());
+    QCOMPARE(list.model()->at(0).picture.size(), picture);
+    PlayerVideobar* bar = list.items().first();
+    bar->resize(230, 60);
+    const QImage drawn = bar->grab().toImage();
+    // Red to the frame's edges, one pixel in (the edges are blended).
+    const QRect frame(9, 8, 58, 43);
+    for (const QPoint& p : {frame.topLeft() + QPoint(1, 1), frame.topRight() + QPoint(-1, 1),
+                            frame.bottomLeft() + QPoint(1, -1), frame.bottomRight() + QPoint(-1, -1), frame.center()}) {
+        const QRgb c = drawn.pixel(p);
+        QVERIFY2(qRed(c) > 200 && qGreen(c) < 60 && qBlue(c) < 60,
+                 qPrintable(QStringLiteral("(%1, %2) is %3").arg(p.x()).arg(p.y()).arg(c, 8, 16)));
     }
 }
 
@@ -416,6 +453,7 @@ void PlayerWidgetsTest::listItemWithoutPicture()
     const QString missing = clip(QStringLiteral("missing.mp4"));
     list.AddVideos({m_audio, missing}, false);
     QCOMPARE(list.items().size(), 2);
+    QVERIFY(MediaProbe::instance()->waitForIdle());
     // A sound file and a missing file: no thumbnail (the placeholder is drawn).
     for (PlayerVideobar* bar : list.items())
         QVERIFY(bar->thumbnail().isNull());

@@ -3,7 +3,7 @@
 // sink: what the window shows for open, play, pause, stop, seeks (the time
 // label), completion, next and previous through its list, a file that does not
 // open, a failed play, a sound-only file, mute then volume on the bar, the
-// snapshot's toast and message, closing, and the usage event of a play.
+// snapshot (silent when saved, a message when it fails), closing, and the usage event of a play.
 // Playback behaviour itself is tested window-free in tst_core_playback.
 #include "mediafixtures.h"
 #include "recordinglog.h"
@@ -16,7 +16,7 @@
 #include "playerwidget.h"
 #include "playlistwidget.h"
 #include "preferences.h"
-#include "qimagedialog.h"
+#include <QApplication>
 #include "qmessagedlg.h"
 #include "qimagebutton.h"
 #include "qsliderctrl.h"
@@ -64,6 +64,11 @@ private:
     Ui::PlayerWidget* ui() const { return player()->form(); }
     Ui::PlayBtnWidget* bar() const { return ui()->m_playBtnWidget->form(); }
     qint64 playTime() const { return player()->session()->position(); }
+    // The file handed over is opened off the GUI thread: waits for its end.
+    bool opened() const
+    {
+        return QTest::qWaitFor([this] { return !player()->session()->isOpening(); }, 10000);
+    }
     // A click on the picture, as the user toggles play and pause.
     void clickPane() { QTest::mouseClick(ui()->m_videoWidget, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5)); }
 
@@ -111,10 +116,12 @@ void PlayerWindowTest::firstVideoSizesTheWindowOnce()
 {
     // A sound file first: it does not use up the sizing.
     player()->StartPlayVideo(m_sound);
+    QVERIFY(opened());
     QCOMPARE(player()->playState(), int(PlayerWidget::StatePlaying));
     const QRect before = player()->geometry();
 
     player()->StartPlayVideo(m_other);
+    QVERIFY(opened());
     QCOMPARE(player()->playState(), int(PlayerWidget::StatePlaying));
     QScreen* screen = QGuiApplication::primaryScreen();
     const QRect want = PlayerRules::videoWindowGeometry(320, 180, ui()->m_playListWidget->width(),
@@ -126,6 +133,7 @@ void PlayerWindowTest::firstVideoSizesTheWindowOnce()
 
     // Later files keep the window as it is.
     player()->StartPlayVideo(m_long);
+    QVERIFY(opened());
     QCOMPARE(player()->geometry(), sized);
     // Each hand-over counts one play.
     QTRY_COMPARE(RecordingLog::count(USER_LOG_PLAY), 3);
@@ -134,6 +142,7 @@ void PlayerWindowTest::firstVideoSizesTheWindowOnce()
 void PlayerWindowTest::playPauseStop()
 {
     player()->StartPlayVideo(m_long);
+    QVERIFY(opened());
     QVERIFY(player()->isHidden()); // handing a file over does not show the window
     QCOMPARE(player()->playState(), int(PlayerWidget::StatePlaying));
     QCOMPARE(player()->currentFile(), m_long);
@@ -199,6 +208,7 @@ void PlayerWindowTest::seekingMovesTheLabel()
 {
     QFETCH(bool, paused);
     player()->StartPlayVideo(m_long);
+    QVERIFY(opened());
     if (paused) {
         bar()->m_btnPause->click();
         QCOMPARE(player()->playState(), int(PlayerWidget::StatePaused));
@@ -232,6 +242,7 @@ void PlayerWindowTest::completionStopsAtTheEnd()
     list->AddVideos({m_long}, false);
     QSignalSpy plays(list, &PlayListWidget::emitPlayVideo);
     player()->StartPlayVideo(m_short);
+    QVERIFY(opened());
     QCOMPARE(plays.count(), 1);
     QTRY_COMPARE_WITH_TIMEOUT(player()->playState(), int(PlayerWidget::StateFinished), 8000);
     QVERIFY(!player()->progressTimer()->isActive());
@@ -252,18 +263,23 @@ void PlayerWindowTest::nextAndPreviousWrap()
     ui()->m_playListWidget->AddVideos({m_long, m_other, m_short}, false);
     // Nothing current yet: next plays the first.
     bar()->m_btnNextVideo->click();
+    QVERIFY(opened());
     QCOMPARE(player()->currentFile(), m_long);
     bar()->m_btnPreVideo->click();
+    QVERIFY(opened());
     QCOMPARE(player()->currentFile(), m_short);
     QCOMPARE(player()->playState(), int(PlayerWidget::StatePlaying));
     bar()->m_btnNextVideo->click();
+    QVERIFY(opened());
     QCOMPARE(player()->currentFile(), m_long);
     bar()->m_btnNextVideo->click();
+    QVERIFY(opened());
     QCOMPARE(player()->currentFile(), m_other);
     // Playing a file while another is paused.
     bar()->m_btnPause->click();
     QVERIFY(!player()->progressTimer()->isActive());
     bar()->m_btnNextVideo->click();
+    QVERIFY(opened());
     QCOMPARE(player()->currentFile(), m_short);
     QCOMPARE(player()->playState(), int(PlayerWidget::StatePlaying));
     QVERIFY(player()->progressTimer()->isActive());
@@ -272,8 +288,10 @@ void PlayerWindowTest::nextAndPreviousWrap()
 void PlayerWindowTest::openFailureShowsStopped()
 {
     player()->StartPlayVideo(m_long);
+    QVERIFY(opened());
     QCOMPARE(player()->playState(), int(PlayerWidget::StatePlaying));
     player()->StartPlayVideo(m_broken);
+    QVERIFY(opened());
     QCOMPARE(player()->playState(), int(PlayerWidget::StateStopped));
     QCOMPARE(player()->currentFile(), m_long); // the last file opened successfully
     QVERIFY(!player()->progressTimer()->isActive());
@@ -287,6 +305,7 @@ void PlayerWindowTest::openFailureShowsStopped()
 void PlayerWindowTest::failedPlayNeverShowsPlaying()
 {
     player()->StartPlayVideo(m_long);
+    QVERIFY(opened());
     // The list's delete closes the file in the engine.
     ui()->m_playListWidget->menu()->actions().at(1)->trigger(); // "Delete ALL"
     QCOMPARE(player()->playState(), int(PlayerWidget::StateStopped));
@@ -311,6 +330,7 @@ void PlayerWindowTest::soundOnlyFile()
     const QString folder = QDir(TestEnv::home()).filePath(QStringLiteral("shots-sound"));
     Preferences::Instance()->SetUserPreferences(KEY_SNAPSHOT_PATH, QVariant(folder));
     player()->StartPlayVideo(m_sound);
+    QVERIFY(opened());
     QCOMPARE(player()->playState(), int(PlayerWidget::StatePlaying));
     QVERIFY(ui()->m_videoWidget->isHidden());
     QVERIFY(!bar()->m_btnFullScreen->isEnabled());
@@ -334,6 +354,7 @@ void PlayerWindowTest::muteThenVolume()
 {
     const int h = player()->playerHandle();
     player()->StartPlayVideo(m_long);
+    QVERIFY(opened());
     QTRY_VERIFY_WITH_TIMEOUT(MediaCoreTest_GetSinkLevel(h) > 0, 3000);
     const int full = MediaCoreTest_GetSinkLevel(h);
 
@@ -361,6 +382,7 @@ void PlayerWindowTest::snapshotGoesToTheChosenFolder()
     Preferences::Instance()->SetUserPreferences(KEY_SNAPSHOT_PATH, QVariant(folder));
     Preferences::Instance()->SetUserPreferences(KEY_IMAGE_FORMAT, QVariant(QStringLiteral("png")));
     player()->StartPlayVideo(m_other);
+    QVERIFY(opened());
     QTRY_VERIFY_WITH_TIMEOUT(playTime() > 300000, 3000);
     bar()->m_btnPause->click();
     QSignalSpy saved(player()->session(), &PlaybackSession::snapshotSaved);
@@ -368,10 +390,11 @@ void PlayerWindowTest::snapshotGoesToTheChosenFolder()
     QVERIFY(saved.wait(5000));
     const QStringList shots = QDir(folder).entryList({QStringLiteral("Reelkit_*.png")}, QDir::Files);
     QCOMPARE(shots.size(), 1);
-    // The user is told where it went.
-    QImageDialog* toast = QImageDialog::GetSingle(player());
-    QVERIFY(toast->isVisible());
-    QVERIFY(toast->messageLabel()->text().contains(shots.first()));
+    // A saved snapshot shows nothing: no toast, no message, no other window.
+    QTest::qWait(100);
+    QVERIFY(!player()->snapshotMessage() || !player()->snapshotMessage()->isVisible());
+    for (QWidget* w : QApplication::topLevelWidgets())
+        QVERIFY2(w == player() || !w->isVisible(), qPrintable(w->metaObject()->className()));
     QVERIFY(QRegularExpression(QStringLiteral("^Reelkit_\\d\\d-\\d\\d-\\d{4} \\d\\d-\\d\\d-\\d\\d\\.\\d{3}\\.png$"))
                 .match(shots.first()).hasMatch());
     const QImage shot(QDir(folder).filePath(shots.first()));
@@ -385,6 +408,7 @@ void PlayerWindowTest::snapshotFailureIsShown()
     QVERIFY(TestEnv::writeAll(blocker, "x"));
     Preferences::Instance()->SetUserPreferences(KEY_SNAPSHOT_PATH, QVariant(blocker + QStringLiteral("/shots")));
     player()->StartPlayVideo(m_other);
+    QVERIFY(opened());
     QTRY_VERIFY_WITH_TIMEOUT(playTime() > 300000, 3000);
     bar()->m_btnPause->click();
     QSignalSpy failed(player()->session(), &PlaybackSession::snapshotFailed);
@@ -399,6 +423,7 @@ void PlayerWindowTest::closingStopsAndHides()
 {
     player()->show();
     player()->StartPlayVideo(m_long);
+    QVERIFY(opened());
     QVERIFY(player()->isVisible());
     bar()->m_btnPause->click();
     ui()->m_btnClose->click();
@@ -407,6 +432,7 @@ void PlayerWindowTest::closingStopsAndHides()
     QCOMPARE(Player_HasVideo(player()->playerHandle()), 0); // the file is closed
     // Handing the file over again reopens it through the list.
     player()->StartPlayVideo(m_long);
+    QVERIFY(opened());
     QCOMPARE(player()->playState(), int(PlayerWidget::StatePlaying));
     QCOMPARE(Player_HasVideo(player()->playerHandle()), 1);
 }
@@ -416,6 +442,7 @@ void PlayerWindowTest::listCloseButtonOfAnotherItemKeepsPlaying()
     PlayListWidget* list = ui()->m_playListWidget;
     list->AddVideos({m_short}, false);
     player()->StartPlayVideo(m_long);
+    QVERIFY(opened());
     PlayerVideobar* other = list->items().first();
     QCOMPARE(other->getVideoName(), m_short);
     other->setWidgetState(1);
@@ -432,6 +459,7 @@ void PlayerWindowTest::escapeLeavesFullWindow()
 {
     player()->show();
     player()->StartPlayVideo(m_long);
+    QVERIFY(opened());
     const QRect normal = player()->geometry();
     bar()->m_btnFullScreen->click();
     QVERIFY(player()->isFullWindow());

@@ -27,6 +27,7 @@ struct MediaProbe::Shared
         quint64 id;
         QString path;
         QSize maxThumb;
+        int thumbDivisor;
     };
     QMutex mutex;
     QWaitCondition changed;
@@ -61,7 +62,7 @@ public:
             s.queue.pop_front();
             ++s.running;
             lock.unlock();
-            const MediaProbeResult result = MediaProbe::probe(job.path, job.maxThumb);
+            const MediaProbeResult result = MediaProbe::probe(job.path, job.maxThumb, job.thumbDivisor);
             lock.relock();
             --s.running;
             s.finished.append(qMakePair(job.id, result));
@@ -121,7 +122,7 @@ MediaProbe* MediaProbe::instance()
     return s_instance;
 }
 
-MediaProbeResult MediaProbe::probe(const QString& path, const QSize& maxThumb)
+MediaProbeResult MediaProbe::probe(const QString& path, const QSize& maxThumb, int thumbDivisor)
 {
     MediaProbeResult r;
     r.path = path;
@@ -140,7 +141,7 @@ MediaProbeResult MediaProbe::probe(const QString& path, const QSize& maxThumb)
         // scaling in one step (area averaging, as a smooth downscale does).
         const QSize size = EnginePicture::fittedSize(QSize(r.width, r.height), maxThumb);
         if (!size.isEmpty()) {
-            const int64_t at = Info_CanSeek(h) ? int64_t(r.durationUs / 3) : 0;
+            const int64_t at = Info_CanSeek(h) ? int64_t(r.durationUs / quint64(qMax(1, thumbDivisor))) : 0;
             r.thumbnail = EnginePicture::fromBuffer(Info_GetVideoImage(h, at, 1, maxThumb.width(), maxThumb.height()),
                                                     size.width(), size.height());
         }
@@ -151,12 +152,12 @@ MediaProbeResult MediaProbe::probe(const QString& path, const QSize& maxThumb)
 }
 
 void MediaProbe::request(const QString& path, const QSize& maxThumb, QObject* receiver,
-                         std::function<void(const MediaProbeResult&)> done)
+                         std::function<void(const MediaProbeResult&)> done, int thumbDivisor)
 {
     const quint64 id = m_nextId++;
     m_pending.insert(id, Pending{receiver, std::move(done)});
     QMutexLocker lock(&m_shared->mutex);
-    m_shared->queue.push_back(Shared::Job{id, path, maxThumb});
+    m_shared->queue.push_back(Shared::Job{id, path, maxThumb, thumbDivisor});
     for (int i = 0; i < int(m_workers.size()); ++i) {
         if (m_shared->scheduled[i])
             continue;

@@ -37,13 +37,14 @@ public:
     static MediaProbe* instance();
     ~MediaProbe() override;
 
-    // Duration, resolution and a thumbnail at a third of the duration (at 0
-    // when the file cannot seek), scaled down to fit maxThumb. Any thread.
-    static MediaProbeResult probe(const QString& path, const QSize& maxThumb);
+    // Duration, resolution and a thumbnail at the duration / thumbDivisor (a
+    // third unless told; at 0 when the file cannot seek), scaled down to fit
+    // maxThumb. Any thread.
+    static MediaProbeResult probe(const QString& path, const QSize& maxThumb, int thumbDivisor = 3);
 
     // Queues a probe; done runs on the GUI thread while receiver lives.
     void request(const QString& path, const QSize& maxThumb, QObject* receiver,
-                 std::function<void(const MediaProbeResult&)> done);
+                 std::function<void(const MediaProbeResult&)> done, int thumbDivisor = 3);
     // Waits (bounded) until every queued probe has run, then hands the
     // results to their receivers before it returns. Runs no event loop
     // meanwhile. Tests and shutdown.

@@ -2,19 +2,22 @@
 
 #include "MediaCore.h"
 #include "playerrules.h"
+#include "playlistmodel.h"
+#include "threadowner.h"
 
 #include <QDateTime>
 #include <QDir>
-#include <QFileInfo>
-#include <QPointer>
-#include <QThread>
 #include <QTimer>
+
+#include <memory>
 
 namespace {
 
 const int kProgressMs = 500;
-// The snapshot thread ends its one save at most this long after the session goes.
-const int kSnapshotStopMs = 5000;
+// The session waits this long for an open or a save under way when it goes
+// (an open ends within the engine's own budget of 5 s); one that takes longer
+// (a stalled folder) is let go and ends by itself.
+const int kWorkerStopMs = 5000;
 
 quint64 unsignedTime(qint64 us)
 {
@@ -26,7 +29,64 @@ int clampByte(int v)
     return v < 0 ? 0 : (v > 255 ? 255 : v);
 }
 
+// A picture the engine lent out, given back when the last holder lets go (a
+// save that never ran included).
+using RetainedFrame = std::shared_ptr<void>;
+
+RetainedFrame retain(void* frame)
+{
+    return RetainedFrame(frame, [](void* f) { Frame_Release(f); });
+}
+
 } // namespace
+
+// Stops, opens and closes files of the session's player handle on the engine
+// thread, one after the other, in the order asked.
+class EngineJobs : public QObject
+{
+    Q_OBJECT
+public:
+    void open(int player, const QByteArray& path, bool stopFirst, quint64 serial)
+    {
+        if (stopFirst)
+            Player_Stop(player);
+        const bool ok = Player_Open(player, path.constData()) != 0;
+        emit done(serial, ok);
+    }
+    void close(int player, quint64 serial)
+    {
+        Player_Close(player);
+        emit done(serial, false);
+    }
+
+signals:
+    void done(quint64 serial, bool opened);
+};
+
+// Converts and writes snapshots, one at a time, on the snapshot thread.
+class SnapshotWriter : public QObject
+{
+    Q_OBJECT
+public:
+    void write(const RetainedFrame& frame, const QString& folder, const QString& path, const QString& format)
+    {
+        const QImage picture = PlaybackSession::frameImage(frame.get());
+        QString error;
+        if (picture.isNull()) {
+            error = PlaybackSession::tr("The picture could not be read, so no snapshot was taken.");
+        } else {
+            if (!QDir(folder).exists())
+                QDir().mkpath(folder);
+            const QByteArray formatName = format.toUtf8();
+            if (!picture.save(path, formatName.constData()))
+                error = PlaybackSession::tr("The snapshot could not be saved to %1.").arg(QDir::toNativeSeparators(path));
+        }
+        emit written(path, error);
+    }
+
+signals:
+    void written(const QString& path, const QString& error);
+};
 
 PlaybackSession::PlaybackSession(QObject* parent)
     : QObject(parent)
@@ -36,23 +96,26 @@ PlaybackSession::PlaybackSession(QObject* parent)
     m_progressTimer = new QTimer(this);
     m_progressTimer->setInterval(kProgressMs);
     connect(m_progressTimer, &QTimer::timeout, this, &PlaybackSession::poll);
+    m_playList = new PlayListModel(this);
 }
 
 PlaybackSession::~PlaybackSession()
 {
     m_progressTimer->stop();
+    // An open under way ends within the engine's time budget; the handle is
+    // released after it (or, let go, the release waits for it in the engine).
+    if (m_engineJobs)
+        m_engineJobs->stop(kWorkerStopMs);
     if (m_player) {
         // No frame reaches the sink once these have returned.
         Player_Close(m_player);
         Player_Release(m_player);
         m_player = 0;
     }
-    if (m_snapshotThread) {
-        m_snapshotThread->quit();
-        m_snapshotThread->wait(kSnapshotStopMs);
-        delete m_snapshotWriter;
-        delete m_snapshotThread;
-    }
+    // A save still under way is waited for a while, then let go: its thread
+    // ends and deletes itself once the save returns, and its outcome is dropped.
+    if (m_snapshots)
+        m_snapshots->stop(kWorkerStopMs);
 }
 
 int PlaybackSession::frameCallback(void* user, void* frame)
@@ -75,27 +138,67 @@ void PlaybackSession::setState(State state)
     emit stateChanged(int(state));
 }
 
+bool PlaybackSession::ensureEngineThread()
+{
+    if (m_engineJobs && m_engineJobs->worker())
+        return true;
+    if (!m_engineJobs)
+        m_engineJobs = std::make_unique<ThreadOwner>(QStringLiteral("player open"));
+    auto* jobs = new EngineJobs;
+    if (!m_engineJobs->start(jobs))
+        return false;
+    m_engineJobs->connectResult(jobs, &EngineJobs::done,
+                                [this](quint64 serial, bool opened) { engineJobDone(serial, opened); });
+    return true;
+}
+
 bool PlaybackSession::open(const QString& path)
 {
-    if (!m_player)
+    if (!m_player || !ensureEngineThread())
         return false;
-    if (!Player_IsCompleted(m_player))
-        Player_Stop(m_player);
     m_progressTimer->stop();
+    auto* jobs = m_engineJobs->worker<EngineJobs>();
+    const int player = m_player;
+    const quint64 serial = ++m_serial;
+    const bool stopFirst = !Player_IsCompleted(m_player);
     const QByteArray utf8 = path.toUtf8();
-    if (!Player_Open(m_player, utf8.constData())) {
-        setState(StateStopped);
+    if (!QMetaObject::invokeMethod(
+            jobs, [jobs, player, utf8, stopFirst, serial] { jobs->open(player, utf8, stopFirst, serial); },
+            Qt::QueuedConnection))
         return false;
+    ++m_jobsInFlight;
+    m_opening = true;
+    m_playWhenOpen = false;
+    m_openingPath = path;
+    return true;
+}
+
+void PlaybackSession::engineJobDone(quint64 serial, bool opened)
+{
+    --m_jobsInFlight;
+    // A close, or an open that a newer open or a close replaced.
+    if (!m_opening || serial != m_serial)
+        return;
+    m_opening = false;
+    const QString path = m_openingPath;
+    const bool playNow = m_playWhenOpen;
+    m_playWhenOpen = false;
+    if (!opened) {
+        setState(StateStopped);
+        emit openFinished(path, false);
+        return;
     }
     m_currentFile = path;
     setFrameSink(m_sink);
     Player_EnableVideoCropBorder(m_player, 0);
-    return true;
+    if (playNow)
+        play();
+    emit openFinished(path, true);
 }
 
 bool PlaybackSession::play()
 {
-    if (!m_player)
+    if (!m_player || busy())
         return false;
     if (!Player_Play(m_player)) {
         m_progressTimer->stop();
@@ -110,7 +213,7 @@ bool PlaybackSession::play()
 
 bool PlaybackSession::pause()
 {
-    if (!m_player || !Player_Pause(m_player))
+    if (!m_player || busy() || !Player_Pause(m_player))
         return false;
     m_progressTimer->stop();
     setState(StatePaused);
@@ -121,7 +224,7 @@ bool PlaybackSession::pause()
 
 bool PlaybackSession::stop()
 {
-    if (!m_player)
+    if (!m_player || busy())
         return false;
     if ((!hasVideo() && !hasAudio()) || isCompleted())
         return false;
@@ -135,8 +238,19 @@ bool PlaybackSession::stop()
 void PlaybackSession::close()
 {
     m_progressTimer->stop();
-    if (m_player)
+    if (m_player && busy()) {
+        // After the open on its way, whose end no longer counts.
+        auto* jobs = m_engineJobs->worker<EngineJobs>();
+        const int player = m_player;
+        const quint64 serial = ++m_serial;
+        m_opening = false;
+        m_playWhenOpen = false;
+        if (jobs && QMetaObject::invokeMethod(jobs, [jobs, player, serial] { jobs->close(player, serial); },
+                                              Qt::QueuedConnection))
+            ++m_jobsInFlight;
+    } else if (m_player) {
         Player_Close(m_player);
+    }
     if (isActive())
         setState(StateStopped);
 }
@@ -155,18 +269,24 @@ QString PlaybackSession::stepInList(const QStringList& list, const QString& curr
 bool PlaybackSession::next(const QStringList& list)
 {
     const QString path = stepInList(list, m_currentFile, 1);
-    return !path.isEmpty() && open(path) && play();
+    if (path.isEmpty() || !open(path))
+        return false;
+    m_playWhenOpen = true;
+    return true;
 }
 
 bool PlaybackSession::previous(const QStringList& list)
 {
     const QString path = stepInList(list, m_currentFile, -1);
-    return !path.isEmpty() && open(path) && play();
+    if (path.isEmpty() || !open(path))
+        return false;
+    m_playWhenOpen = true;
+    return true;
 }
 
 bool PlaybackSession::seek(qint64 timeUs)
 {
-    if (!m_player || !isActive())
+    if (!m_player || busy() || !isActive())
         return false;
     if (!Player_Seek(m_player, timeUs))
         return false;
@@ -312,15 +432,19 @@ QImage PlaybackSession::frameImage(void* frame)
     return image;
 }
 
-void PlaybackSession::ensureSnapshotThread()
+bool PlaybackSession::ensureSnapshotThread()
 {
-    if (m_snapshotThread)
-        return;
-    m_snapshotThread = new QThread;
-    m_snapshotThread->setObjectName(QStringLiteral("snapshot"));
-    m_snapshotWriter = new QObject;
-    m_snapshotWriter->moveToThread(m_snapshotThread);
-    m_snapshotThread->start();
+    if (m_snapshots && m_snapshots->worker())
+        return true;
+    if (!m_snapshots)
+        m_snapshots = std::make_unique<ThreadOwner>(QStringLiteral("snapshot"));
+    auto* writer = new SnapshotWriter;
+    if (!m_snapshots->start(writer))
+        return false;
+    m_snapshots->connectResult(writer, &SnapshotWriter::written, [this](const QString& path, const QString& error) {
+        onSnapshotWritten(path, error);
+    });
+    return true;
 }
 
 bool PlaybackSession::takeSnapshot(const QString& folder, const QString& format)
@@ -330,32 +454,12 @@ bool PlaybackSession::takeSnapshot(const QString& folder, const QString& format)
         emit snapshotFailed(tr("No picture is shown, so no snapshot was taken."));
         return false;
     }
+    const RetainedFrame picture = retain(frame);
     const QString path = QDir(folder).filePath(PlayerRules::snapshotFileName(QDateTime::currentDateTime(), format));
-    ensureSnapshotThread();
-    QPointer<PlaybackSession> self(this);
-    const bool queued = QMetaObject::invokeMethod(
-        m_snapshotWriter,
-        [self, frame, path, format, folder] {
-            const QImage picture = frameImage(frame);
-            Frame_Release(frame);
-            QString error;
-            if (picture.isNull()) {
-                error = tr("The picture could not be read, so no snapshot was taken.");
-            } else {
-                if (!QDir(folder).exists())
-                    QDir().mkpath(folder);
-                const QByteArray formatName = format.toUtf8();
-                if (!picture.save(path, formatName.constData()))
-                    error = tr("The snapshot could not be saved to %1.").arg(QDir::toNativeSeparators(path));
-            }
-            // Back on the session's thread, unless the session has gone.
-            if (PlaybackSession* s = self.data())
-                QMetaObject::invokeMethod(s, [s, path, error] { s->onSnapshotWritten(path, error); },
-                                          Qt::QueuedConnection);
-        },
-        Qt::QueuedConnection);
-    if (!queued) {
-        Frame_Release(frame);
+    auto* writer = ensureSnapshotThread() ? m_snapshots->worker<SnapshotWriter>() : nullptr;
+    if (!writer || !QMetaObject::invokeMethod(
+                       writer, [writer, picture, folder, path, format] { writer->write(picture, folder, path, format); },
+                       Qt::QueuedConnection)) {
         emit snapshotFailed(tr("The snapshot could not be saved to %1.").arg(QDir::toNativeSeparators(path)));
         return false;
     }
@@ -369,3 +473,5 @@ void PlaybackSession::onSnapshotWritten(const QString& path, const QString& erro
     else
         emit snapshotFailed(error);
 }
+
+#include "playbacksession.moc"

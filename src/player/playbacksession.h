@@ -7,8 +7,11 @@
 #include <QString>
 #include <QStringList>
 
-class QThread;
+#include <memory>
+
+class PlayListModel;
 class QTimer;
+class ThreadOwner;
 
 // Where the engine's frames go. takeFrame runs on the engine's presentation
 // thread (or on the caller's thread inside PlaybackSession::refreshFrame); the
@@ -28,10 +31,17 @@ public:
 // no window: a player window is its view, and frames go to a VideoFrameSink.
 //
 // Threads: made and used on one thread (the GUI thread), whose calls never wait
-// for decoding (a seek returns at once). The engine runs its own threads
-// (see MediaCore.h); a snapshot is converted and written on the session's
-// snapshot thread (a worker object on a QThread the session owns), and its
-// outcome comes back by a queued signal.
+// for reading or decoding a file: a file is stopped, opened and probed on the
+// session's engine thread and openFinished follows; a seek returns at once.
+// While an open or a close is on its way there, the calls that would wait for
+// it (play, pause, stop, seek) do nothing and return false. The engine runs
+// its own threads (see MediaCore.h); a snapshot is converted and written on
+// the session's snapshot thread, and its outcome comes back by a queued
+// signal. Both threads are worker objects held by ThreadOwners: one that
+// blocks (a stalled folder, a stalled open) when the session goes is let go
+// and ends by itself. The snapshot worker is held by a
+// ThreadOwner: a save that blocks (a stalled folder) when the session goes is
+// let go and ends by itself.
 class PlaybackSession : public QObject
 {
     Q_OBJECT
@@ -45,6 +55,8 @@ public:
     ~PlaybackSession() override;
 
     int handle() const { return m_player; }
+    // The play list held with the session (its view is the player's list).
+    PlayListModel* playList() const { return m_playList; }
     State state() const { return m_state; }
     bool isActive() const { return m_state == StatePlaying || m_state == StatePaused; }
     // The file last opened successfully; empty while none was.
@@ -55,9 +67,13 @@ public:
     void setFrameSink(VideoFrameSink* sink);
     VideoFrameSink* frameSink() const { return m_sink; }
 
-    // Stops what plays (unless it had completed) and opens the file; on
-    // failure the state is StateStopped. Does not play.
+    // Stops what plays (unless it had completed) and opens the file on the
+    // engine thread; openFinished follows (on failure the state is then
+    // StateStopped). Does not play. False, with nothing begun, without a
+    // player handle. A newer open or a close replaces an open on its way.
     bool open(const QString& path);
+    // An open is on its way.
+    bool isOpening() const { return m_opening; }
     // Plays or resumes; StatePlaying, or StatePlayFailed when the engine refuses.
     bool play();
     // StatePaused; false (and nothing changed) when the engine refuses.
@@ -69,6 +85,7 @@ public:
     void close();
     // Open and play the file after (next) or before (previous) the current one
     // on the list, wrapping; the first one when the current file is not listed.
+    // True when the open has begun; it plays once open.
     bool next(const QStringList& list);
     bool previous(const QStringList& list);
     // The file step places after current on list (see next/previous); empty for an empty list.
@@ -118,6 +135,9 @@ public slots:
 
 signals:
     void stateChanged(int state);
+    // The open begun by open(path) has ended: ok, the file is current and
+    // ready to play.
+    void openFinished(const QString& path, bool ok);
     // The play time and the duration (microseconds) after a poll, a pause or a seek.
     void positionChanged(qint64 positionUs, qint64 durationUs);
     void finished();
@@ -130,8 +150,12 @@ private slots:
 private:
     static int frameCallback(void* user, void* frame);
     void setState(State state);
+    bool ensureEngineThread();
+    void engineJobDone(quint64 serial, bool opened);
+    // An open or a close is on its way on the engine thread.
+    bool busy() const { return m_jobsInFlight > 0; }
     void applyVolume();
-    void ensureSnapshotThread();
+    bool ensureSnapshotThread();
 
     int m_player = 0;
     State m_state = StateNone;
@@ -140,8 +164,15 @@ private:
     int m_volume = 50;
     bool m_muted = false;
     QTimer* m_progressTimer = nullptr;
-    QThread* m_snapshotThread = nullptr;
-    QObject* m_snapshotWriter = nullptr;
+    PlayListModel* m_playList = nullptr;
+    std::unique_ptr<ThreadOwner> m_snapshots;
+    std::unique_ptr<ThreadOwner> m_engineJobs;
+    // Every open and close has a serial; only the newest open's end counts.
+    quint64 m_serial = 0;
+    int m_jobsInFlight = 0;
+    bool m_opening = false;
+    bool m_playWhenOpen = false;
+    QString m_openingPath;
 };
 
 #endif

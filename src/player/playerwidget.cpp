@@ -11,7 +11,6 @@
 #include "playerrules.h"
 #include "playlistwidget.h"
 #include "preferences.h"
-#include "qimagedialog.h"
 #include "qmessagedlg.h"
 #include "qovanutil.h"
 #include "qvideoshowwidget.h"
@@ -102,7 +101,6 @@ PlayerWidget::PlayerWidget(QWidget* parent)
 
 PlayerWidget::~PlayerWidget()
 {
-    m_frameTimer->stop();
     // No frame reaches the pane once the session has gone.
     delete m_session;
     m_session = nullptr;
@@ -116,10 +114,15 @@ void PlayerWidget::Init()
 {
     m_session->setVolume(50);
     m_session->setFrameSink(ui->m_videoWidget);
+    ui->m_playListWidget->setModel(m_session->playList());
     ui->m_playBtnWidget->setVolume(50);
     ui->m_btnMax->installEventFilter(this);
-    m_progressTimer = m_session->progressTimer();
+    // The poll while playing is the session's timer, which the session alone
+    // starts and stops. The paused-picture timer stays idle: the engine sends
+    // the frame at a paused seek's target itself, so nothing starts it and it
+    // is connected to nothing.
     m_frameTimer = new QTimer(this);
+    m_frameTimer->setInterval(50);
     m_topPixmap = QPixmap(AppPaths::resource(QStringLiteral("/image/PlayerImage/top.png")));
     m_bottomPixmap = QPixmap(AppPaths::resource(QStringLiteral("/image/PlayerImage/bottom.PNG")));
     ui->m_labWinIcon->setPixmap(QPixmap(AppPaths::resource(QStringLiteral("/image/PlayerImage/IPAD.png"))));
@@ -167,9 +170,9 @@ void PlayerWidget::InitConnect()
     // The progress timer is the session's: its poll reports the position and the end.
     connect(m_session, &PlaybackSession::positionChanged, this, &PlayerWidget::ShowPosition);
     connect(m_session, &PlaybackSession::finished, this, &PlayerWidget::PlaybackFinished);
-    connect(m_session, &PlaybackSession::snapshotSaved, this, &PlayerWidget::SnapshotSaved);
+    connect(m_session, &PlaybackSession::openFinished, this, &PlayerWidget::FileOpened);
+    // A saved snapshot shows nothing; only a failure is told.
     connect(m_session, &PlaybackSession::snapshotFailed, this, &PlayerWidget::SnapshotFailed);
-    connect(m_frameTimer, &QTimer::timeout, this, &PlayerWidget::UpdataScreen);
 }
 
 void PlayerWidget::StartPlayVideo(QString path)
@@ -186,12 +189,19 @@ void PlayerWidget::PlayVideoFile(QString fileName)
 {
     ui->m_playBtnWidget->setProcessEnabledChange(true);
     ui->m_videoNameLab->setText(QFileInfo(fileName).fileName());
-    if (!m_session->open(fileName)) {
+    // The file is opened off this thread; FileOpened goes on from there.
+    if (!m_session->open(fileName))
+        ResetPlayback(false);
+}
+
+void PlayerWidget::FileOpened(const QString& fileName, bool ok)
+{
+    Q_UNUSED(fileName)
+    if (!ok) {
         ResetPlayback(false);
         return;
     }
     const bool video = m_session->hasVideo();
-    ui->m_videoWidget->setVisible(video);
     ui->m_playBtnWidget->setBtnScreenEnable(video);
     if (m_maximized) {
         s_resizeVideo = false;
@@ -202,6 +212,8 @@ void PlayerWidget::PlayVideoFile(QString fileName)
     }
     if (!ui->m_videoWidget->isFullScreen())
         ResizeVideoWindow();
+    // Shown once it has its place: its surface is made and drawn once, at its size.
+    ui->m_videoWidget->setVisible(video);
     if (m_session->play()) {
         ui->m_playBtnWidget->VideoBeginPlay(true);
         // Without a known duration there is nothing to seek along.
@@ -214,13 +226,15 @@ void PlayerWidget::PlayVideoFile(QString fileName)
 
 void PlayerWidget::VideoWidgetPress()
 {
+    // A file on its way plays once open.
+    if (m_session->isOpening())
+        return;
     if (m_session->state() == PlaybackSession::StatePlaying) {
         if (PausePlayback())
             ui->m_playBtnWidget->VideoBeginPlay(false);
         return;
     }
     if (m_session->play()) {
-        m_frameTimer->stop();
         ui->m_playBtnWidget->VideoBeginPlay(true);
     } else {
         qDebug() << "error :---------Play Fail--------";
@@ -239,6 +253,11 @@ bool PlayerWidget::PausePlayback()
 
 void PlayerWidget::OnBtnPause()
 {
+    if (m_session->isOpening()) {
+        // The file on its way plays once open: the bar shows that again.
+        ui->m_playBtnWidget->VideoBeginPlay(true);
+        return;
+    }
     if (!PausePlayback()) {
         // The bar flipped its buttons already; show what is really going on.
         ui->m_playBtnWidget->VideoBeginPlay(m_session->state() == PlaybackSession::StatePlaying);
@@ -247,6 +266,8 @@ void PlayerWidget::OnBtnPause()
 
 void PlayerWidget::OnBtnPlay()
 {
+    if (m_session->isOpening())
+        return;
     const bool video = m_session->hasVideo();
     if (!video && !m_session->hasAudio()) {
         ui->m_playBtnWidget->VideoFinished();
@@ -255,11 +276,9 @@ void PlayerWidget::OnBtnPlay()
     if (!m_session->play()) {
         // A failed play never shows as playing.
         qDebug() << "error :---------Play Fail--------";
-        m_frameTimer->stop();
         ui->m_playBtnWidget->VideoBeginPlay(false);
         return;
     }
-    m_frameTimer->stop();
     ui->m_videoWidget->setVisible(video);
     ui->m_playBtnWidget->setBtnScreenEnable(video);
     ui->m_playBtnWidget->setProcessEnabledChange(m_session->duration() > 0);
@@ -275,8 +294,6 @@ void PlayerWidget::OnBtnStop()
 void PlayerWidget::ResetPlayback(bool leaveFullWindow)
 {
     ui->m_playBtnWidget->VideoFinished();
-    m_progressTimer->stop();
-    m_frameTimer->stop();
     if (leaveFullWindow && ui->m_videoWidget->isFullScreen()) {
         ui->m_videoWidget->showNormal();
         showNormal();
@@ -397,20 +414,6 @@ void PlayerWidget::OnBtnSnapshoot()
                             prefs->GetUserPreferences(KEY_IMAGE_FORMAT).toString());
 }
 
-void PlayerWidget::SnapshotSaved(const QString& path)
-{
-    QImageDialog* toast = QImageDialog::GetSingle(this);
-    toast->setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
-    toast->SetImageBackgroud(AppPaths::resource(QStringLiteral("/image/bg_message_size_small.png")));
-    toast->setLabMessage(tr("<body><span style='color: rgb(36, 134, 147)'>The snapshot has been saved to %1</span></body>")
-                             .arg(QDir::toNativeSeparators(path).toHtmlEscaped()));
-    toast->setIconImage(AppPaths::resource(QStringLiteral("/image/ico_right.png")));
-    toast->show();
-    const QRect area = geometry();
-    toast->move(area.right() - toast->width() - 20, area.top() + 40);
-    toast->setTranslucentStart();
-}
-
 void PlayerWidget::SnapshotFailed(const QString& message)
 {
     if (!m_snapshotMessage) {
@@ -492,7 +495,6 @@ void PlayerWidget::OnBtnClose()
 {
     OnBtnStop();
     m_session->close();
-    m_frameTimer->stop();
     hide();
     // The decoders and the picture's buffers have gone with the file.
     MemoryRelease::soon();

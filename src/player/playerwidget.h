@@ -86,6 +86,8 @@ protected slots:
     void UpdateTime();
     void UpdataScreen();
     void PlayVideoFile(QString fileName);
+    // The session's open of a file has ended (ok: ready to play).
+    void FileOpened(const QString& fileName, bool ok);
     void DeleteVideo();
     void ShowPlayBtn(bool flag);
     void repondFullScreen();
@@ -119,7 +121,6 @@ private:
     bool PausePlayback();
     void ShowPosition(qint64 positionUs, qint64 durationUs);
     void PlaybackFinished();
-    void SnapshotSaved(const QString& path);
     void SnapshotFailed(const QString& message);
 
     Ui::PlayerWidget* ui;
@@ -133,7 +134,6 @@ private:
     FramelessChrome::WindowDrag m_drag;
     bool m_maximized = false;
     int m_moveCount = 1;
-    QTimer* m_progressTimer = nullptr;
     QTimer* m_frameTimer = nullptr;
     QMessageDlg* m_snapshotMessage = nullptr;
 

@@ -3,11 +3,10 @@
 #include "ui_playervideobar.h"
 #include "ui_playlistwidget.h"
 
-#include "MediaCore.h"
 #include "apppaths.h"
-#include "enginepicture.h"
 #include "mediaclock.h"
-#include "playerrules.h"
+#include "picturecache.h"
+#include "playlistmodel.h"
 #include "scrollbar.h"
 
 #include <QAction>
@@ -41,9 +40,6 @@ void setLabelColours(QWidget* w)
     w->setFont(f);
 }
 
-// Twice the drawn rectangle, for sharp thumbnails on dense screens.
-const QSize kThumbnailSize(116, 86);
-
 } // namespace
 
 // ------------------------------------------------------------------ item
@@ -53,10 +49,10 @@ PlayerVideobar::PlayerVideobar(QWidget* parent)
     , ui(new Ui::PlayerVideobar)
 {
     ui->setupUi(this);
-    m_infoHandle = Info_Create(3);
-    m_statePixmap = QPixmap(listPicture("/image/PlayerImage/play_list.png"));
-    m_background = QPixmap(listPicture("/image/PlayerImage/bar_bg.png"));
-    m_placeholder = QPixmap(listPicture("/image/PlayerImage/video_image.png"));
+    // Shared by every item: read once, through the one cache.
+    m_statePixmap = PictureCache::pixmap(listPicture("/image/PlayerImage/play_list.png"));
+    m_background = PictureCache::pixmap(listPicture("/image/PlayerImage/bar_bg.png"));
+    m_placeholder = PictureCache::pixmap(listPicture("/image/PlayerImage/video_image.png"));
     ui->m_btnClose->setBtnImage(listPicture("/image/PlayerImage/close_play.png"));
     ui->m_playWidget->SetImageBackgroud(listPicture("/image/icon_youtube.png"), true);
     setLabelColours(ui->m_labName);
@@ -70,48 +66,19 @@ PlayerVideobar::PlayerVideobar(QWidget* parent)
 
 PlayerVideobar::~PlayerVideobar()
 {
-    // A probe that never ran still owns its handle.
-    if (m_infoHandle) {
-        Info_Close(m_infoHandle);
-        Info_Release(m_infoHandle);
-    }
     delete ui;
 }
 
 void PlayerVideobar::setVideoName(QString path)
 {
     m_videoPath = path;
-    const QByteArray utf8 = path.toUtf8();
-    Info_Open(m_infoHandle, utf8.constData());
-    m_info.fileName = QFileInfo(path).fileName();
-    m_info.filePath = path;
-    m_info.duration = Info_GetDuration(m_infoHandle);
-    m_info.width = Info_GetVideoWidth(m_infoHandle);
-    m_info.height = Info_GetVideoHeight(m_infoHandle);
-    const quint64 position = Info_CanSeek(m_infoHandle) ? quint64(m_info.duration) / 10 : 0;
-    // The item keeps a small copy: it is drawn 58 x 43, and a full-size frame
-    // per listed file would hold megabytes for nothing. The engine scales it
-    // while converting it; it is then fitted inside the frame at the video's
-    // aspect, with black bars, never stretched.
-    const unsigned char* image = Info_GetVideoImage(m_infoHandle, qint64(position), 1, kThumbnailSize.width(),
-                                                    kThumbnailSize.height());
-    const QSize fitted = EnginePicture::fittedSize(QSize(m_info.width, m_info.height), kThumbnailSize);
-    const QImage picture = EnginePicture::fromBuffer(image, fitted.width(), fitted.height());
-    m_videoImage = QImage();
-    if (!picture.isNull()) {
-        m_videoImage = QImage(kThumbnailSize, QImage::Format_RGB32);
-        m_videoImage.fill(Qt::black);
-        QPainter painter(&m_videoImage);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(PlayerRules::fitVideo(picture.width(), picture.height(), kThumbnailSize.width(),
-                                                kThumbnailSize.height()),
-                          picture);
-    }
-    ui->m_labTime->setText(MediaClock::durationText(quint64(qMax<qint64>(0, m_info.duration))));
-    ui->m_labName->setTextEx(m_info.fileName);
-    Info_Close(m_infoHandle);
-    Info_Release(m_infoHandle);
-    m_infoHandle = 0;
+    ui->m_labName->setTextEx(QFileInfo(path).fileName());
+}
+
+void PlayerVideobar::setProbe(bool probed, qint64 durationUs, const QImage& picture)
+{
+    ui->m_labTime->setText(probed ? MediaClock::durationText(quint64(qMax<qint64>(0, durationUs))) : QString());
+    m_videoImage = picture;
     update();
 }
 
@@ -167,6 +134,7 @@ void PlayerVideobar::paintEvent(QPaintEvent*)
     QPainter p(this);
     if (!m_background.isNull())
         p.drawPixmap(rect(), m_background);
+    // The picture fills the frame, stretched: its aspect is not kept.
     const QRect thumb(9, 8, 58, 43);
     if (!m_videoImage.isNull())
         p.drawImage(thumb, m_videoImage);
@@ -213,10 +181,15 @@ PlayListWidget::PlayListWidget(QWidget* parent)
     connect(m_actDelete, &QAction::triggered, this, &PlayListWidget::OnDeleteVideo);
     connect(m_actDeleteAll, &QAction::triggered, this, &PlayListWidget::OnDeleteVideoALL);
     connect(m_actPlay, &QAction::triggered, this, &PlayListWidget::OnPlayAction);
+
+    // A list of its own until the player hands it the session's.
+    setModel(new PlayListModel(this));
 }
 
 PlayListWidget::~PlayListWidget()
 {
+    for (const QMetaObject::Connection& c : qAsConst(m_modelConnections))
+        disconnect(c);
     delete m_menu;
     delete m_actDelete;
     delete m_actDeleteAll;
@@ -224,17 +197,95 @@ PlayListWidget::~PlayListWidget()
     delete ui;
 }
 
-PlayerVideobar* PlayListWidget::appendItem(const QString& path)
+void PlayListWidget::setModel(PlayListModel* model)
 {
-    auto* bar = new PlayerVideobar(ui->m_scroWidget);
-    m_videoBarList.append(bar);
-    ui->m_listlayout->addWidget(bar);
-    connect(bar, &PlayerVideobar::emitDoublePressEvent, this, &PlayListWidget::VideoPlay);
-    connect(bar, &PlayerVideobar::emitPressEvent, this, &PlayListWidget::PopMenu);
-    connect(bar, &PlayerVideobar::emitDelete, this, &PlayListWidget::DeleteVideo);
-    bar->setVideoName(path);
-    bar->show();
-    return bar;
+    if (!model || model == m_model)
+        return;
+    for (const QMetaObject::Connection& c : qAsConst(m_modelConnections))
+        disconnect(c);
+    m_modelConnections.clear();
+    // A list of its own goes when it is replaced.
+    if (m_model && m_model->parent() == this)
+        m_model->deleteLater();
+    m_model = model;
+    m_modelConnections
+        << connect(model, &QAbstractItemModel::rowsInserted, this,
+                   [this](const QModelIndex&, int first, int last) { rowsInserted(first, last); })
+        << connect(model, &QAbstractItemModel::rowsRemoved, this,
+                   [this](const QModelIndex&, int first, int last) { rowsRemoved(first, last); })
+        << connect(model, &QAbstractItemModel::dataChanged, this,
+                   [this](const QModelIndex& from, const QModelIndex& to) { rowsChanged(from.row(), to.row()); })
+        << connect(model, &QAbstractItemModel::modelReset, this, &PlayListWidget::rebuild)
+        << connect(model, &PlayListModel::currentChanged, this, &PlayListWidget::showCurrent);
+    rebuild();
+}
+
+QString PlayListWidget::currentPath() const
+{
+    return m_model->currentPath();
+}
+
+void PlayListWidget::rebuild()
+{
+    const QList<PlayerVideobar*> all = m_videoBarList;
+    for (PlayerVideobar* bar : all)
+        removeItem(bar);
+    m_videoBarList.clear();
+    if (m_model->count() > 0)
+        rowsInserted(0, m_model->count() - 1);
+}
+
+void PlayListWidget::rowsInserted(int first, int last)
+{
+    for (int row = first; row <= last; ++row) {
+        const PlayListModel::Item& item = m_model->at(row);
+        auto* bar = new PlayerVideobar(ui->m_scroWidget);
+        m_videoBarList.insert(row, bar);
+        ui->m_listlayout->insertWidget(row, bar);
+        connect(bar, &PlayerVideobar::emitDoublePressEvent, this, &PlayListWidget::VideoPlay);
+        connect(bar, &PlayerVideobar::emitPressEvent, this, &PlayListWidget::PopMenu);
+        connect(bar, &PlayerVideobar::emitDelete, this, &PlayListWidget::DeleteVideo);
+        bar->setVideoName(item.path);
+        bar->setProbe(item.probed, item.durationUs, item.picture);
+        const bool current = row == m_model->current();
+        bar->setWidgetState(current ? 2 : 0);
+        bar->setBtnPlayHidden(!current);
+        bar->show();
+    }
+}
+
+void PlayListWidget::rowsRemoved(int first, int last)
+{
+    for (int row = last; row >= first; --row) {
+        if (row < m_videoBarList.size())
+            removeItem(m_videoBarList.at(row));
+    }
+}
+
+void PlayListWidget::rowsChanged(int first, int last)
+{
+    for (int row = qMax(0, first); row <= last && row < m_videoBarList.size() && row < m_model->count(); ++row) {
+        const PlayListModel::Item& item = m_model->at(row);
+        m_videoBarList.at(row)->setProbe(item.probed, item.durationUs, item.picture);
+    }
+}
+
+void PlayListWidget::showCurrent(int row)
+{
+    for (int i = 0; i < m_videoBarList.size(); ++i) {
+        PlayerVideobar* bar = m_videoBarList.at(i);
+        if (i == row) {
+            bar->setWidgetState(2);
+            bar->setBtnPlayHidden(false);
+        } else {
+            // Losing the mark: back to normal (a hovered item keeps its hover).
+            if (bar->widgetState() == 2)
+                bar->setWidgetState(0);
+            bar->setBtnPlayHidden(true);
+        }
+    }
+    if (row >= 0 && row < m_videoBarList.size())
+        ensureWidgetVisible(m_videoBarList.at(row), 0, 0);
 }
 
 void PlayListWidget::removeItem(PlayerVideobar* bar)
@@ -248,39 +299,21 @@ void PlayListWidget::removeItem(PlayerVideobar* bar)
     bar->deleteLater();
 }
 
-void PlayListWidget::unmarkAll()
+void PlayListWidget::markRow(int row)
 {
-    for (PlayerVideobar* bar : qAsConst(m_videoBarList)) {
-        bar->setWidgetState(0);
-        bar->setBtnPlayHidden(true);
-    }
-}
-
-void PlayListWidget::markItem(PlayerVideobar* bar)
-{
-    for (PlayerVideobar* other : qAsConst(m_videoBarList)) {
-        if (other != bar) {
-            other->setWidgetState(0);
-            other->setBtnPlayHidden(true);
-        }
-    }
-    bar->setWidgetState(2);
-    bar->setBtnPlayHidden(false);
-    m_curVideoPath = bar->getVideoName();
-    ensureWidgetVisible(bar, 0, 0);
-    emit emitPlayVideo(m_curVideoPath);
+    if (row < 0 || row >= m_model->count())
+        return;
+    m_model->setCurrent(row);
+    // The player opens the file anew even when it was current already.
+    emit emitPlayVideo(m_model->at(row).path);
 }
 
 void PlayListWidget::AddOneVideo(QString path)
 {
-    unmarkAll();
-    for (PlayerVideobar* bar : qAsConst(m_videoBarList)) {
-        if (bar->getVideoName() == path) {
-            markItem(bar);
-            return;
-        }
-    }
-    markItem(appendItem(path));
+    int row = m_model->indexOf(path);
+    if (row < 0)
+        row = m_model->append(path);
+    markRow(row);
 }
 
 void PlayListWidget::AddVideos(QStringList files, bool play)
@@ -288,27 +321,15 @@ void PlayListWidget::AddVideos(QStringList files, bool play)
     Q_UNUSED(play)
     if (files.isEmpty())
         return;
-    for (PlayerVideobar* bar : qAsConst(m_videoBarList))
-        files.removeOne(bar->getVideoName());
+    for (int row = 0; row < m_model->count(); ++row)
+        files.removeOne(m_model->at(row).path);
     for (const QString& path : qAsConst(files))
-        appendItem(path);
+        m_model->append(path);
 }
 
 void PlayListWidget::stepTo(int direction)
 {
-    if (m_videoBarList.isEmpty())
-        return;
-    const int n = m_videoBarList.size();
-    for (int i = 0; i < n; ++i) {
-        PlayerVideobar* bar = m_videoBarList.at(i);
-        if (bar->getVideoPalying()) {
-            bar->setWidgetState(0);
-            bar->setBtnPlayHidden(true);
-            markItem(m_videoBarList.at((i + direction + n) % n));
-            return;
-        }
-    }
-    markItem(m_videoBarList.first());
+    markRow(m_model->stepFrom(direction));
 }
 
 void PlayListWidget::NextVideoPlay()
@@ -324,17 +345,11 @@ void PlayListWidget::PreVideoPlay()
 void PlayListWidget::VideoPlay()
 {
     auto* bar = qobject_cast<PlayerVideobar*>(sender());
-    if (!bar || !m_videoBarList.contains(bar))
+    const int row = m_videoBarList.indexOf(bar);
+    if (row < 0)
         return;
-    for (PlayerVideobar* other : qAsConst(m_videoBarList)) {
-        if (other != bar) {
-            other->setWidgetState(0);
-            other->setBtnPlayHidden(true);
-        }
-    }
     qDebug() << "VideoPlay";
-    m_curVideoPath = bar->getVideoName();
-    emit emitPlayVideo(m_curVideoPath);
+    markRow(row);
 }
 
 void PlayListWidget::PopMenu()
@@ -349,44 +364,37 @@ void PlayListWidget::PopMenu()
 void PlayListWidget::DeleteVideo()
 {
     auto* bar = qobject_cast<PlayerVideobar*>(sender());
-    if (!bar || !m_videoBarList.contains(bar))
+    const int row = m_videoBarList.indexOf(bar);
+    if (row < 0)
         return;
     // Closing the file being played stops it; closing another leaves it playing.
-    const bool playing = bar->getVideoPalying();
-    removeItem(bar);
-    if (playing) {
-        m_curVideoPath.clear();
+    const bool playing = row == m_model->current();
+    m_model->remove(row);
+    if (playing)
         emit emitDeleteVideo();
-    }
 }
 
 void PlayListWidget::OnDeleteVideo()
 {
-    PlayerVideobar* bar = m_menuVideobar;
-    if (!bar || !m_videoBarList.contains(bar))
+    const int row = m_videoBarList.indexOf(m_menuVideobar);
+    if (row < 0)
         return;
-    if (bar->getVideoName() == m_curVideoPath) {
-        m_curVideoPath.clear();
+    if (row == m_model->current())
         emit emitDeleteVideo();
-    }
-    removeItem(bar);
+    m_model->remove(row);
     m_menuVideobar = nullptr;
 }
 
 void PlayListWidget::OnDeleteVideoALL()
 {
-    const QList<PlayerVideobar*> all = m_videoBarList;
-    for (PlayerVideobar* bar : all)
-        removeItem(bar);
-    m_videoBarList.clear();
+    m_model->clear();
     m_menuVideobar = nullptr;
     emit emitDeleteVideo();
 }
 
 void PlayListWidget::OnPlayAction()
 {
-    if (m_menuVideobar && m_videoBarList.contains(m_menuVideobar))
-        markItem(m_menuVideobar);
+    markRow(m_videoBarList.indexOf(m_menuVideobar));
 }
 
 void PlayListWidget::enterEvent(QEvent* e)

@@ -12,20 +12,13 @@ namespace Ui {
 class PlayListWidget;
 class PlayerVideobar;
 }
+class PlayListModel;
 class QAction;
 class QMenu;
 
-// What an item learnt about its file.
-struct MediafileInfo {
-    QString fileName;
-    QString filePath;
-    qint64 duration = 0; // microseconds
-    int width = 0;
-    int height = 0;
-};
-
 // One play-list item: thumbnail, file name, duration, play mark and close
-// button. It probes its file once through the engine when it is named.
+// button. It shows one row of the PlayListModel; what it shows comes from
+// there (the list hands it over when the row changes).
 class PlayerVideobar : public QWidget
 {
     Q_OBJECT
@@ -33,8 +26,11 @@ public:
     explicit PlayerVideobar(QWidget* parent = nullptr);
     ~PlayerVideobar() override;
 
-    // Stores the path and probes the file (once, right after construction).
+    // Stores the path and shows the file's name (once, right after construction).
     void setVideoName(QString path);
+    // What the probe of the file found: the duration text (none until the
+    // probe has come) and the picture (null: the placeholder).
+    void setProbe(bool probed, qint64 durationUs, const QImage& picture);
     QString getVideoName() const { return m_videoPath; }
     bool getVideoPalying() const { return m_widgetState == 2; }
     // 0 normal, 1 hover, 2 playing; false (nothing changed) for other values.
@@ -42,7 +38,6 @@ public:
     int widgetState() const { return m_widgetState; }
     void setBtnPlayHidden(bool hidden);
 
-    const MediafileInfo& mediaInfo() const { return m_info; }
     QImage thumbnail() const { return m_videoImage; }
     Ui::PlayerVideobar* form() const { return ui; }
 
@@ -62,18 +57,17 @@ protected:
 private:
     Ui::PlayerVideobar* ui;
     QString m_videoPath;
-    MediafileInfo m_info;
     QImage m_videoImage;
     int m_widgetState = 0;
     QPixmap m_statePixmap;
     QPixmap m_background;
     QPixmap m_placeholder;
-    int m_infoHandle = 0;
 };
 
-// The play list beside the player's picture: one item per file in the order
-// of addition. It decides which file is current and tells the player through
-// emitPlayVideo (open and play this path) and emitDeleteVideo (stop and close).
+// The play list beside the player's picture: the view of a PlayListModel, one
+// item per row. It turns the user's actions into the model's calls (which
+// file is current, which go) and tells the player through emitPlayVideo
+// (open and play this path) and emitDeleteVideo (stop and close).
 class PlayListWidget : public QScrollArea
 {
     Q_OBJECT
@@ -88,8 +82,12 @@ public:
     void NextVideoPlay();
     void PreVideoPlay();
 
+    // The model shown (the list's own until another is set; not taken over).
+    PlayListModel* model() const { return m_model; }
+    void setModel(PlayListModel* model);
+
     const QList<PlayerVideobar*>& items() const { return m_videoBarList; }
-    QString currentPath() const { return m_curVideoPath; }
+    QString currentPath() const;
     QMenu* menu() const { return m_menu; }
     // The item the context menu is about (tests and the menu).
     void setMenuItem(PlayerVideobar* bar) { m_menuVideobar = bar; }
@@ -112,15 +110,21 @@ protected:
     void dropEvent(QDropEvent* e) override;
 
 private:
-    PlayerVideobar* appendItem(const QString& path);
+    // The model's changes, shown.
+    void rowsInserted(int first, int last);
+    void rowsRemoved(int first, int last);
+    void rowsChanged(int first, int last);
+    void rebuild();
+    void showCurrent(int row);
     void removeItem(PlayerVideobar* bar);
-    void markItem(PlayerVideobar* bar);
-    void unmarkAll();
+    // Makes the row current and asks the player to play it.
+    void markRow(int row);
     void stepTo(int direction);
 
     Ui::PlayListWidget* ui;
+    PlayListModel* m_model = nullptr;
+    QList<QMetaObject::Connection> m_modelConnections;
     QList<PlayerVideobar*> m_videoBarList;
-    QString m_curVideoPath;
     PlayerVideobar* m_menuVideobar = nullptr;
     QMenu* m_menu = nullptr;
     QAction* m_actDelete = nullptr;

@@ -1,6 +1,7 @@
 list(APPEND REELKIT_CORE_SOURCES
   ${SRC_DIR}/playerrules.cpp
   ${SRC_DIR}/playbacksession.cpp
+  ${SRC_DIR}/playlistmodel.cpp
 )
 list(APPEND REELKIT_UI_SOURCES
   ${SRC_DIR}/qvideoshowwidget.cpp
