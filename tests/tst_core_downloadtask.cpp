@@ -258,13 +258,7 @@ void DownloadTaskTest::road()
         // them without fetching them again.
         for (const QString& p : pieces) {
             QVERIFY2(QFile::exists(p), qPrintable(p));
-            const QString whole = p.left(p.lastIndexOf(QLatin1Char('.'))) + QStringLiteral("-whole.") + QFileInfo(p).suffix();
-            QVERIFY(MediaFixtures::makeVideo(whole, 1.0));
-            QFile piece(p);
-            QVERIFY(piece.open(QIODevice::WriteOnly)); // the same file, cut and written again
-            piece.write(TestEnv::readAll(whole));
-            piece.close();
-            QFile::remove(whole);
+            QVERIFY(MediaFixtures::rewriteAsVideo(p, 1.0));
         }
         QVERIFY(task.refresh());
         QTRY_COMPARE_WITH_TIMEOUT(task.state(), State::Finished, 30000);

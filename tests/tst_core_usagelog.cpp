@@ -3,6 +3,7 @@
 // log object is harmless, and the SoftwareLogLib layer writes the usage file.
 #include "SoftwareLogLib.h"
 #include "csingleuserlog.h"
+#include "processfigures.h"
 #include "testenv.h"
 
 #include <QMutex>
@@ -11,9 +12,6 @@
 #include <QTextStream>
 #include <QThread>
 
-#include <dirent.h>
-#include <fstream>
-#include <string>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -79,23 +77,7 @@ public:
 // the other threads woke for.
 long long othersSwitches()
 {
-    const std::string self = std::to_string(long(syscall(SYS_gettid)));
-    long long total = 0;
-    DIR* tasks = opendir("/proc/self/task");
-    if (!tasks)
-        return -1;
-    while (const dirent* entry = readdir(tasks)) {
-        if (entry->d_name[0] == '.' || self == entry->d_name)
-            continue;
-        std::ifstream status(std::string("/proc/self/task/") + entry->d_name + "/status");
-        std::string line;
-        while (std::getline(status, line)) {
-            if (line.rfind("voluntary_ctxt_switches:", 0) == 0 || line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
-                total += std::stoll(line.substr(line.find(':') + 1));
-        }
-    }
-    closedir(tasks);
-    return total;
+    return contextSwitches(long(syscall(SYS_gettid)));
 }
 
 FakeLog* s_fake = nullptr;

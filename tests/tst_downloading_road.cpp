@@ -263,15 +263,8 @@ void DownloadingRoadTest::failedJoinIsRetried()
     QVERIFY(finished.isEmpty());
 
     // Whole pieces now, written into the task's own files: Refresh joins them.
-    for (const QString& p : pieces) {
-        const QString whole = p.left(p.lastIndexOf(QLatin1Char('.'))) + QStringLiteral("-whole.") + QFileInfo(p).suffix();
-        QVERIFY(MediaFixtures::makeVideo(whole, 1.0));
-        QFile piece(p);
-        QVERIFY(piece.open(QIODevice::WriteOnly)); // the same file, cut and written again
-        piece.write(TestEnv::readAll(whole));
-        piece.close();
-        QFile::remove(whole);
-    }
+    for (const QString& p : pieces)
+        QVERIFY(MediaFixtures::rewriteAsVideo(p, 1.0));
     bar->findChild<QPushButton*>(QStringLiteral("m_btnRefresh"))->click();
     QVERIFY(finished.wait(30000));
     const QString output = finished.first().at(0).toString();

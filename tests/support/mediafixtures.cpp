@@ -1,6 +1,7 @@
 #include "mediafixtures.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
@@ -57,6 +58,22 @@ static bool make(const QString& path, double seconds, bool video, bool audio)
              << QStringLiteral("sine=frequency=440:sample_rate=44100:duration=%1").arg(dur);
     args << codecArgs(path, video, audio) << QStringLiteral("-t") << dur << path;
     return ffmpeg(args);
+}
+
+bool rewriteAsVideo(const QString& path, double seconds)
+{
+    const QFileInfo info(path);
+    const QString whole = info.path() + QStringLiteral("/") + info.completeBaseName() + QStringLiteral("-whole.")
+        + info.suffix();
+    if (!makeVideo(whole, seconds))
+        return false;
+    QFile source(whole);
+    QFile target(path);
+    const bool ok = source.open(QIODevice::ReadOnly) && target.open(QIODevice::ReadWrite | QIODevice::ExistingOnly)
+        && target.resize(0) && target.write(source.readAll()) == source.size();
+    source.close();
+    QFile::remove(whole);
+    return ok;
 }
 
 bool makeVideo(const QString& path, double seconds, bool withAudio)

@@ -18,6 +18,10 @@ bool makeVideo(const QString& path, double seconds = 1.0, bool withAudio = true)
 // Only video or only sound.
 bool makeVideoOnly(const QString& path, double seconds = 1.0);
 bool makeAudioOnly(const QString& path, double seconds = 1.0);
+// Writes a whole test pattern (as makeVideo, container from the extension)
+// into the file that already stands at path: the same file, cut and written
+// again, so that its identity (device and inode) stays.
+bool rewriteAsVideo(const QString& path, double seconds = 1.0);
 
 // Deterministic pseudo-random bytes (a fixture whose corruption shows).
 QByteArray patternBytes(qint64 size, quint32 seed = 1);

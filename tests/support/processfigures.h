@@ -26,15 +26,18 @@ inline long residentKiB()
     return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
-// Voluntary and involuntary context switches of every thread of this process.
-inline long long contextSwitches()
+// Voluntary and involuntary context switches of every thread of this process
+// (but the thread whose id is skipTid, when one is given: a test that waits
+// on its own thread measures what the others woke for).
+inline long long contextSwitches(long skipTid = 0)
 {
+    const std::string skip = skipTid ? std::to_string(skipTid) : std::string();
     long long total = 0;
     DIR* tasks = opendir("/proc/self/task");
     if (!tasks)
         return 0;
     while (const dirent* entry = readdir(tasks)) {
-        if (entry->d_name[0] == '.')
+        if (entry->d_name[0] == '.' || skip == entry->d_name)
             continue;
         std::ifstream status(std::string("/proc/self/task/") + entry->d_name + "/status");
         std::string line;
