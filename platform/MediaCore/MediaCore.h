@@ -186,6 +186,28 @@ MEDIACORE_API void Frame_Release(void* retained);
  * it is. */
 MEDIACORE_API int MediaCore_OpensOtherFiles(const char* demuxer);
 
+struct AVFormatContext;
+
+/* Opens a media file as the one file it is, with libavformat, and reads its
+ * header (no stream information is looked for). utf8Path must name an existing
+ * regular file; it is opened as "file:" plus the path, with only the file
+ * protocol allowed. demuxer: the demuxer to read it with (of a comma-separated
+ * list, the first name), or null or empty for the one its content calls for;
+ * a name that merely looks like a numbered sequence ("img%03d.png") does not
+ * count, the content then decides. A demuxer that opens other files
+ * (MediaCore_OpensOtherFiles) is refused, and so is every nested open the
+ * demuxer tries. interrupt (with opaque): libavformat's interrupt callback,
+ * non-zero to give up; it bounds the open and stays with the context, so
+ * opaque must outlive it. formatName, when not null, receives the demuxer's
+ * name (owned by libavformat) as soon as one is chosen, also when it is then
+ * refused; it is left alone before that.
+ * Returns the opened context, or null with everything freed. The context reads
+ * through its own I/O context: close it with avformat_close_input, then
+ * avio_closep on the pb it had. */
+MEDIACORE_API struct AVFormatContext* MediaCore_OpenInput(const char* utf8Path, const char* demuxer,
+                                                         int (*interrupt)(void*), void* opaque,
+                                                         const char** formatName);
+
 /* ---- Media information (on the caller's thread, fast) ------------------------- */
 
 /* Creates an information handle (kind is not used). Returns the handle, 0 on failure. */

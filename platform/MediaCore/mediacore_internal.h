@@ -76,9 +76,6 @@ struct MediaFile {
 
 // MediaCore_OpensOtherFiles: the one list of demuxers that read more than their input.
 bool opensOtherFiles(const char* demuxer);
-// The demuxer of an opened input, by its content and name; a numbered-sequence
-// name (image2) does not count, the content then decides. Null when none.
-const AVInputFormat* probeInput(AVIOContext* pb, const std::string& url);
 
 // Opens a decoder for a stream. threads: 0 automatic, 1 single.
 AVCodecContext* openDecoder(const AVStream* st, int threads);

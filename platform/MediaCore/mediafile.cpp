@@ -25,14 +25,14 @@ int interruptCallback(void* opaque)
 }
 
 // Nested opens (playlists, reference files, segment lists) are refused: a media
-// file never makes the engine read another file.
+// file never makes us read another file.
 int refuseNestedOpen(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**)
 {
     return AVERROR(EPERM);
 }
 
-// The absolute, resolved path of an existing regular file, or empty.
-std::string regularFilePath(const char* utf8Path)
+// The absolute, resolved path of an existing file, or empty.
+std::string absolutePath(const char* utf8Path)
 {
     if (!utf8Path || !*utf8Path)
         return std::string();
@@ -41,10 +41,24 @@ std::string regularFilePath(const char* utf8Path)
         return std::string();
     std::string path(resolved);
     free(resolved);
-    struct stat st;
-    if (path.empty() || path[0] != '/' || stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-        return std::string();
-    return path;
+    return !path.empty() && path[0] == '/' ? path : std::string();
+}
+
+// The demuxer of an opened input, by its content and name; a numbered-sequence
+// name (image2) does not count, the content then decides. Null when none.
+const AVInputFormat* probeInput(AVIOContext* pb, const std::string& url)
+{
+    const AVInputFormat* format = nullptr;
+    if (av_probe_input_buffer2(pb, &format, url.c_str(), nullptr, 0, 0) < 0 || !format)
+        return nullptr;
+    if (std::strcmp(format->name, "image2") == 0) {
+        // Chosen by a name that looks like a numbered sequence: the file is
+        // read by what it holds instead, as the one picture it is.
+        format = nullptr;
+        if (avio_seek(pb, 0, SEEK_SET) < 0 || av_probe_input_buffer2(pb, &format, "", nullptr, 0, 0) < 0)
+            return nullptr;
+    }
+    return format;
 }
 
 bool hasDecoder(const AVStream* st)
@@ -105,64 +119,17 @@ bool opensOtherFiles(const char* demuxer)
     }
 }
 
-const AVInputFormat* probeInput(AVIOContext* pb, const std::string& url)
-{
-    const AVInputFormat* format = nullptr;
-    if (av_probe_input_buffer2(pb, &format, url.c_str(), nullptr, 0, 0) < 0 || !format)
-        return nullptr;
-    if (std::strcmp(format->name, "image2") == 0) {
-        // Chosen by a name that looks like a numbered sequence: the file is
-        // read by what it holds instead, as the one picture it is.
-        format = nullptr;
-        if (avio_seek(pb, 0, SEEK_SET) < 0 || av_probe_input_buffer2(pb, &format, "", nullptr, 0, 0) < 0)
-            return nullptr;
-    }
-    return format;
-}
-
 bool MediaFile::open(const char* utf8Path, Interrupt* interrupt, int64_t budgetUs)
 {
     close();
-    const std::string path = regularFilePath(utf8Path);
+    const std::string path = absolutePath(utf8Path);
     if (path.empty())
         return false;
-    const std::string url = "file:" + path;
 
     interrupt->abort.store(false);
     interrupt->setBudget(budgetUs);
-    const AVIOInterruptCB icb = { interruptCallback, interrupt };
-
-    AVDictionary* ioOptions = nullptr;
-    av_dict_set(&ioOptions, "protocol_whitelist", "file", 0);
-    AVIOContext* pb = nullptr;
-    const int ioResult = avio_open2(&pb, url.c_str(), AVIO_FLAG_READ, &icb, &ioOptions);
-    av_dict_free(&ioOptions);
-    if (ioResult < 0 || !pb) {
-        interrupt->setBudget(0);
-        return false;
-    }
-
-    const AVInputFormat* format = probeInput(pb, url);
-    if (!format || opensOtherFiles(format->name)) {
-        avio_closep(&pb);
-        interrupt->setBudget(0);
-        return false;
-    }
-
-    AVFormatContext* ctx = avformat_alloc_context();
+    AVFormatContext* ctx = MediaCore_OpenInput(path.c_str(), nullptr, interruptCallback, interrupt, nullptr);
     if (!ctx) {
-        avio_closep(&pb);
-        interrupt->setBudget(0);
-        return false;
-    }
-    ctx->pb = pb;
-    ctx->flags |= AVFMT_FLAG_CUSTOM_IO;
-    ctx->interrupt_callback = icb;
-    ctx->io_open = refuseNestedOpen;
-    ctx->protocol_whitelist = av_strdup("file");
-    // On failure avformat_open_input frees ctx but never a caller's I/O context.
-    if (avformat_open_input(&ctx, url.c_str(), format, nullptr) < 0) {
-        avio_closep(&pb);
         interrupt->setBudget(0);
         return false;
     }
@@ -344,4 +311,55 @@ int nextHandleNumber()
 int MediaCore_OpensOtherFiles(const char* demuxer)
 {
     return mediacore::opensOtherFiles(demuxer) ? 1 : 0;
+}
+
+AVFormatContext* MediaCore_OpenInput(const char* utf8Path, const char* demuxer, int (*interrupt)(void*), void* opaque,
+                                     const char** formatName)
+{
+    struct stat st;
+    if (!utf8Path || !*utf8Path || stat(utf8Path, &st) != 0 || !S_ISREG(st.st_mode))
+        return nullptr;
+    const std::string url = std::string("file:") + utf8Path;
+    const AVInputFormat* format = nullptr;
+    if (demuxer && *demuxer) {
+        const char* comma = std::strchr(demuxer, ',');
+        format = av_find_input_format(comma ? std::string(demuxer, comma).c_str() : demuxer);
+        if (!format)
+            return nullptr;
+    }
+    const AVIOInterruptCB icb = {interrupt, opaque};
+
+    AVDictionary* ioOptions = nullptr;
+    av_dict_set(&ioOptions, "protocol_whitelist", "file", 0);
+    AVIOContext* pb = nullptr;
+    const int ioResult = avio_open2(&pb, url.c_str(), AVIO_FLAG_READ, &icb, &ioOptions);
+    av_dict_free(&ioOptions);
+    if (ioResult < 0 || !pb)
+        return nullptr;
+
+    if (!format)
+        format = mediacore::probeInput(pb, url);
+    if (format && formatName)
+        *formatName = format->name;
+    if (!format || mediacore::opensOtherFiles(format->name)) {
+        avio_closep(&pb);
+        return nullptr;
+    }
+
+    AVFormatContext* ctx = avformat_alloc_context();
+    if (!ctx) {
+        avio_closep(&pb);
+        return nullptr;
+    }
+    ctx->pb = pb;
+    ctx->flags |= AVFMT_FLAG_CUSTOM_IO;
+    ctx->interrupt_callback = icb;
+    ctx->io_open = mediacore::refuseNestedOpen;
+    ctx->protocol_whitelist = av_strdup("file");
+    // On failure avformat_open_input frees ctx but never a caller's I/O context.
+    if (avformat_open_input(&ctx, url.c_str(), format, nullptr) < 0) {
+        avio_closep(&pb);
+        return nullptr;
+    }
+    return ctx;
 }

@@ -1,8 +1,9 @@
-// What a media file holds, read with libavformat under the same rules as the
-// media engine: a local regular file opened by us, no other protocol, no
-// nested open (a demuxer that wants another file gets a refusal), the
-// engine's one list of demuxers that read other files, a time limit, and a
-// file with neither a picture nor a sound it can decode is not media. The
+// What a media file holds, read with libavformat and opened by the media
+// engine's own open (MediaCore_OpenInput): a local regular file opened by us,
+// no other protocol, no nested open (a demuxer that wants another file gets a
+// refusal), the engine's one list of demuxers that read other files, a time
+// limit, and a file with neither a picture nor a sound it can decode is not
+// media. The
 // conversion opens its source here once: this is both its check and its plan.
 #include "ffmpeg_cmd_ext.h"
 
@@ -14,11 +15,8 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <chrono>
-#include <cstring>
 #include <vector>
 
 namespace {
@@ -33,11 +31,6 @@ std::string firstName(const char* names)
     return comma == std::string::npos ? s : s.substr(0, comma);
 }
 
-int refuseNestedOpen(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**)
-{
-    return AVERROR(EPERM);
-}
-
 int pastDeadline(void* opaque)
 {
     return std::chrono::steady_clock::now() > *static_cast<std::chrono::steady_clock::time_point*>(opaque) ? 1 : 0;
@@ -48,7 +41,7 @@ bool decodable(const AVCodecParameters* par)
     return par->codec_id != AV_CODEC_ID_NONE && avcodec_find_decoder(par->codec_id);
 }
 
-// One input, opened under the rules above; closes itself.
+// One input, opened under the rules above (within kOpenBudget); closes itself.
 class Input
 {
 public:
@@ -64,50 +57,15 @@ public:
     // opened or its demuxer reads other files (format then names it).
     bool open(const std::string& utf8Path, const std::string& demuxer, std::string* format)
     {
-        struct stat st;
-        if (utf8Path.empty() || ::stat(utf8Path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-            return false;
-        const std::string url = "file:" + utf8Path;
         deadline = std::chrono::steady_clock::now() + kOpenBudget;
-        const AVIOInterruptCB interrupt = {pastDeadline, &deadline};
-        const AVInputFormat* chosen = nullptr;
-        if (!demuxer.empty()) {
-            const std::size_t comma = demuxer.find(',');
-            chosen = av_find_input_format((comma == std::string::npos ? demuxer : demuxer.substr(0, comma)).c_str());
-            if (!chosen)
-                return false;
-        }
-        AVDictionary* ioOptions = nullptr;
-        av_dict_set(&ioOptions, "protocol_whitelist", "file", 0);
-        const int opened = avio_open2(&pb, url.c_str(), AVIO_FLAG_READ, &interrupt, &ioOptions);
-        av_dict_free(&ioOptions);
-        if (opened < 0 || !pb)
-            return false;
-        if (!chosen) {
-            if (av_probe_input_buffer2(pb, &chosen, url.c_str(), nullptr, 0, 0) < 0 || !chosen)
-                return false;
-            if (std::strcmp(chosen->name, "image2") == 0) {
-                // A name that looks like a numbered sequence: the content decides.
-                chosen = nullptr;
-                if (avio_seek(pb, 0, SEEK_SET) < 0 || av_probe_input_buffer2(pb, &chosen, "", nullptr, 0, 0) < 0
-                    || !chosen)
-                    return false;
-            }
-        }
-        if (format)
-            *format = firstName(chosen->name);
-        if (MediaCore_OpensOtherFiles(chosen->name))
-            return false;
-        ctx = avformat_alloc_context();
+        const char* chosen = nullptr;
+        ctx = MediaCore_OpenInput(utf8Path.c_str(), demuxer.c_str(), pastDeadline, &deadline, &chosen);
+        if (format && chosen)
+            *format = firstName(chosen);
         if (!ctx)
             return false;
-        ctx->pb = pb;
-        ctx->flags |= AVFMT_FLAG_CUSTOM_IO;
-        ctx->interrupt_callback = interrupt;
-        ctx->io_open = refuseNestedOpen;
-        ctx->protocol_whitelist = av_strdup("file");
-        // On failure avformat_open_input frees ctx but never our I/O context.
-        return avformat_open_input(&ctx, url.c_str(), chosen, nullptr) >= 0;
+        pb = ctx->pb;
+        return true;
     }
 
     bool timedOut() const { return std::chrono::steady_clock::now() > deadline; }
