@@ -150,10 +150,16 @@ public:
         const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/reelkit_bench_pinger");
         m_process.start(program, {QString::number(window->winId()), pingsPath(), QStringLiteral("10")});
         waitFor([this] { return m_ready || m_process.state() == QProcess::NotRunning; }, 10000);
-        if (!m_ready)
+        if (m_ready)
+            return true;
+        if (m_process.error() == QProcess::FailedToStart)
+            std::fprintf(stderr, "the pinger (%s) did not start\n", qPrintable(program));
+        else
             std::fprintf(stderr, "the pinger (%s) got no answer from window 0x%llx\n", qPrintable(program),
                          static_cast<unsigned long long>(window->winId()));
-        return m_ready;
+        m_process.kill();
+        m_process.waitForFinished(1000);
+        return false;
     }
 
     void begin(char kind) { m_phases.append(Phase{kind, monotonicNs(), -1}); }
