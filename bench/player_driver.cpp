@@ -8,9 +8,9 @@
 //   reelkit_bench_player idle <file> <seconds>  plays, pauses, then counts the
 //                                               process's wake-ups a second
 //   reelkit_bench_player latency <long> <file>...
-//                                               opens, lists and seeks while a
-//                                               process outside pings the event
-//                                               loop (see answerPings)
+//                                               opens, lists and seeks while
+//                                               reelkit_bench_pinger pings the
+//                                               window (see OutsidePinger)
 //   reelkit_bench_player show <file> <what>     shows a state for a screenshot
 //                                               (playing, paused-list, full,
 //                                               snapshot, audio) until killed
@@ -38,12 +38,15 @@
 #include <QFile>
 #include <QTimer>
 
-#include <QSocketNotifier>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QVector>
 
 #include <cstdio>
 #include <functional>
 #include <cstdlib>
 #include <malloc.h>
+#include <time.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -102,32 +105,6 @@ void waitUntilFinished(PlayerWidget* player, int limitMs)
     loop.exec();
 }
 
-// The outside measure of the window's answers: the process that started the
-// driver holds the other end of the socket REELKIT_PING_FD, writes a 'p' every
-// 10 ms and times the 'p' that comes back. The GUI thread's event loop answers
-// (a socket notifier), so an answer waits exactly as long as input would. The
-// driver writes one letter when a phase begins and the same letter in upper
-// case when it ends ('o' open, 'l' list, 's' seek), into the same stream.
-struct PingAnswer {
-    int fd = -1;
-    QSocketNotifier* notifier = nullptr;
-    explicit PingAnswer(int socket)
-        : fd(socket)
-    {
-        notifier = new QSocketNotifier(fd, QSocketNotifier::Read);
-        QObject::connect(notifier, &QSocketNotifier::activated, [this] {
-            char buf[256];
-            const ssize_t n = ::read(fd, buf, sizeof buf);
-            if (n <= 0) {
-                notifier->setEnabled(false);
-                return;
-            }
-            (void)!::write(fd, buf, size_t(n));
-        });
-    }
-    void mark(char c) const { (void)!::write(fd, &c, 1); }
-};
-
 // Runs the event loop until pred holds or limitMs passed, looking every 5 ms.
 bool waitFor(const std::function<bool()>& pred, int limitMs)
 {
@@ -137,6 +114,134 @@ bool waitFor(const std::function<bool()>& pred, int limitMs)
         runFor(5);
     return pred();
 }
+
+qint64 monotonicNs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+// The outside measure of the window's answers: reelkit_bench_pinger (beside
+// this driver) sends the player window a _NET_WM_PING every 10 ms, which the
+// toolkit answers from the GUI thread when it next handles events, so an
+// answer waits exactly as long as input would. The driver notes when each
+// phase begins and ends on the pinger's clock (CLOCK_MONOTONIC); once the
+// pinger has written its pings it prints per kind of phase the longest wait
+// of a ping whose wait overlapped one of them:
+//   answer_ms <open|list|seek> <longest ms> <pings> <longest of each phase, ms,...>
+//   unanswered_pings <open|list|seek> <count>
+// A ping never answered counts as waiting until the last answer that came.
+class OutsidePinger
+{
+public:
+    // Starts the pinger on the window and waits for its first answer.
+    bool start(QWidget* window)
+    {
+        if (!m_dir.isValid()) {
+            std::fprintf(stderr, "no temporary folder for the pings\n");
+            return false;
+        }
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QObject::connect(&m_process, &QProcess::readyReadStandardOutput, [this] {
+            m_said += m_process.readAllStandardOutput();
+            m_ready = m_said.contains("ready");
+        });
+        const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/reelkit_bench_pinger");
+        m_process.start(program, {QString::number(window->winId()), pingsPath(), QStringLiteral("10")});
+        waitFor([this] { return m_ready || m_process.state() == QProcess::NotRunning; }, 10000);
+        if (m_ready)
+            return true;
+        if (m_process.error() == QProcess::FailedToStart)
+            std::fprintf(stderr, "the pinger (%s) did not start\n", qPrintable(program));
+        else
+            std::fprintf(stderr, "the pinger (%s) got no answer from window 0x%llx\n", qPrintable(program),
+                         static_cast<unsigned long long>(window->winId()));
+        m_process.kill();
+        m_process.waitForFinished(1000);
+        return false;
+    }
+
+    void begin(char kind) { m_phases.append(Phase{kind, monotonicNs(), -1}); }
+    void end() { m_phases.last().endNs = monotonicNs(); }
+
+    // Stops the pinger (it waits a moment for the answers on their way, then
+    // writes its pings) and prints the figures; false when there are none.
+    bool finish()
+    {
+        m_process.terminate();
+        waitFor([this] { return m_process.state() == QProcess::NotRunning; }, 10000);
+        if (m_process.state() != QProcess::NotRunning || m_process.exitStatus() != QProcess::NormalExit
+            || m_process.exitCode() != 0) {
+            std::fprintf(stderr, "the pinger did not end well\n");
+            return false;
+        }
+        QFile file(pingsPath());
+        if (!file.open(QIODevice::ReadOnly)) {
+            std::fprintf(stderr, "no pings written\n");
+            return false;
+        }
+        struct Ping {
+            qint64 sent, answered;
+        };
+        QVector<Ping> pings;
+        qint64 lastAnswer = 0;
+        for (const QByteArray& line : file.readAll().split('\n')) {
+            const QList<QByteArray> f = line.split(' ');
+            if (f.size() == 2) {
+                pings.append(Ping{f[0].toLongLong(), f[1].toLongLong()});
+                lastAnswer = qMax(lastAnswer, pings.last().answered);
+            }
+        }
+        bool ok = true;
+        const struct {
+            char kind;
+            const char* name;
+        } kinds[] = {{'o', "open"}, {'l', "list"}, {'s', "seek"}};
+        for (const auto& k : kinds) {
+            qint64 worst = 0;
+            int n = 0, unanswered = 0;
+            QByteArray each;
+            for (const Phase& phase : qAsConst(m_phases)) {
+                if (phase.kind != k.kind)
+                    continue;
+                qint64 mine = 0;
+                for (const Ping& p : qAsConst(pings)) {
+                    const qint64 answered = p.answered >= 0 ? p.answered : qMax(lastAnswer, p.sent);
+                    if (p.sent > phase.endNs || answered < phase.beginNs)
+                        continue;
+                    ++n;
+                    unanswered += p.answered < 0 ? 1 : 0;
+                    mine = qMax(mine, answered - p.sent);
+                }
+                worst = qMax(worst, mine);
+                each += (each.isEmpty() ? "" : ",") + QByteArray::number(qRound64(mine / 1e6));
+            }
+            std::printf("answer_ms %s %.1f %d %s\n", k.name, worst / 1e6, n, each.constData());
+            std::printf("unanswered_pings %s %d\n", k.name, unanswered);
+            if (n == 0) {
+                std::fprintf(stderr, "no ping overlapped a %s phase\n", k.name);
+                ok = false;
+            }
+        }
+        std::fflush(stdout);
+        return ok;
+    }
+
+private:
+    struct Phase {
+        char kind;
+        qint64 beginNs;
+        qint64 endNs;
+    };
+    QString pingsPath() const { return m_dir.filePath(QStringLiteral("pings.txt")); }
+
+    QTemporaryDir m_dir;
+    QProcess m_process;
+    QByteArray m_said;
+    bool m_ready = false;
+    QVector<Phase> m_phases;
+};
 
 } // namespace
 
@@ -240,17 +345,15 @@ int main(int argc, char** argv)
     }
 
     if (mode == QLatin1String("latency") && argc >= 4) {
-        const char* fdText = std::getenv("REELKIT_PING_FD");
-        if (!fdText) {
-            std::fprintf(stderr, "REELKIT_PING_FD is not set\n");
-            return 2;
-        }
-        PingAnswer ping(std::atoi(fdText));
         const QString longFile = QString::fromUtf8(argv[2]);
         QStringList others;
         for (int i = 3; i < argc; ++i)
             others.append(QString::fromUtf8(argv[i]));
         runFor(1000);
+        OutsidePinger ping;
+        if (!ping.start(player))
+            return 1;
+        runFor(300); // a moment of plain answers first
         // Opens: the first file (the window takes the video's size), another
         // one while it plays, and the first again.
         const QStringList opens{longFile, others.first(), longFile};
@@ -258,42 +361,43 @@ int main(int argc, char** argv)
             const int before = view->presentedFrames();
             QElapsedTimer t;
             t.start();
-            ping.mark('o');
+            ping.begin('o');
             player->StartPlayVideo(file);
             waitFor([&] { return view->presentedFrames() > before; }, 10000);
             std::printf("open_first_frame_ms %lld\n", static_cast<long long>(t.elapsed()));
             runFor(500);
-            ping.mark('O');
+            ping.end();
             runFor(300);
         }
         // The files join the play list (nothing plays).
         PlayListWidget* list = player->form()->m_playListWidget;
-        ping.mark('l');
+        ping.begin('l');
         list->AddVideos(others, false);
         runFor(2000);
-        ping.mark('L');
+        ping.end();
         runFor(300);
         // Seeks along the slider, playing and then paused, one every 150 ms.
         PlayBtnWidget* bar = player->form()->m_playBtnWidget;
-        ping.mark('s');
+        ping.begin('s');
         for (int i = 0; i < 20; ++i) {
             emit bar->sendProgressValue(0.05 + 0.9 * ((i * 7) % 20) / 19.0);
             runFor(150);
         }
-        ping.mark('S');
+        ping.end();
         bar->form()->m_btnPause->click();
         runFor(300);
-        ping.mark('s');
+        ping.begin('s');
         for (int i = 0; i < 20; ++i) {
             emit bar->sendProgressValue(0.05 + 0.9 * ((i * 7) % 20) / 19.0);
             runFor(150);
         }
-        ping.mark('S');
+        ping.end();
         runFor(300);
         std::fflush(stdout);
+        const bool measured = ping.finish();
         // As the main window does at exit.
         delete player;
-        return 0;
+        return measured ? 0 : 1;
     }
 
     if (mode == QLatin1String("show") && argc >= 4) {
