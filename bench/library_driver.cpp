@@ -33,6 +33,7 @@
 #include "mainselectwidget.h"
 #include "mainwindow.h"
 #include "mediaprobe.h"
+#include "pinglog.h"
 #include "ui_downloadedwidget.h"
 
 #include <QAbstractButton>
@@ -299,22 +300,10 @@ int main(int argc, char* argv[])
     }
 
     // The pings against the steps.
-    QFile pingsFile(pingsPath);
-    if (!pingsFile.open(QIODevice::ReadOnly)) {
+    PingLog log;
+    if (!log.read(pingsPath)) {
         std::fprintf(stderr, "no pings written\n");
         return 1;
-    }
-    struct Ping {
-        qint64 sent, answered;
-    };
-    QVector<Ping> pings;
-    qint64 lastAnswer = 0;
-    for (const QByteArray& line : pingsFile.readAll().split('\n')) {
-        const QList<QByteArray> f = line.split(' ');
-        if (f.size() == 2) {
-            pings.append(Ping{f[0].toLongLong(), f[1].toLongLong()});
-            lastAnswer = qMax(lastAnswer, f[1].toLongLong());
-        }
     }
 
     std::printf("rows %d\n", count);
@@ -327,12 +316,11 @@ int main(int argc, char* argv[])
     for (const Step& s : qAsConst(steps)) {
         qint64 worst = 0;
         int n = 0, over = 0, unanswered = 0;
-        for (const Ping& p : qAsConst(pings)) {
+        for (const PingLog::Ping& p : qAsConst(log.pings)) {
             if (p.sent < s.startNs || p.sent >= s.endNs)
                 continue;
             ++n;
-            // An unanswered ping waited at least until the last answer came.
-            const qint64 wait = p.answered >= 0 ? p.answered - p.sent : qMax<qint64>(0, lastAnswer - p.sent);
+            const qint64 wait = log.answeredAt(p) - p.sent;
             unanswered += p.answered < 0 ? 1 : 0;
             over += wait > 50 * 1000000LL ? 1 : 0;
             worst = qMax(worst, wait);

@@ -19,6 +19,7 @@
 // memory after each file. The driver waits for events as the program does (it
 // never spins), and sets the allocator as the program's main() does.
 #include "MediaCore.h"
+#include "pinglog.h"
 #include "playbtnwidget.h"
 #include "playerwidget.h"
 #include "playlistwidget.h"
@@ -176,22 +177,10 @@ public:
             std::fprintf(stderr, "the pinger did not end well\n");
             return false;
         }
-        QFile file(pingsPath());
-        if (!file.open(QIODevice::ReadOnly)) {
+        PingLog log;
+        if (!log.read(pingsPath())) {
             std::fprintf(stderr, "no pings written\n");
             return false;
-        }
-        struct Ping {
-            qint64 sent, answered;
-        };
-        QVector<Ping> pings;
-        qint64 lastAnswer = 0;
-        for (const QByteArray& line : file.readAll().split('\n')) {
-            const QList<QByteArray> f = line.split(' ');
-            if (f.size() == 2) {
-                pings.append(Ping{f[0].toLongLong(), f[1].toLongLong()});
-                lastAnswer = qMax(lastAnswer, pings.last().answered);
-            }
         }
         bool ok = true;
         const struct {
@@ -206,8 +195,8 @@ public:
                 if (phase.kind != k.kind)
                     continue;
                 qint64 mine = 0;
-                for (const Ping& p : qAsConst(pings)) {
-                    const qint64 answered = p.answered >= 0 ? p.answered : qMax(lastAnswer, p.sent);
+                for (const PingLog::Ping& p : qAsConst(log.pings)) {
+                    const qint64 answered = log.answeredAt(p);
                     if (p.sent > phase.endNs || answered < phase.beginNs)
                         continue;
                     ++n;
