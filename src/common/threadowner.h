@@ -52,6 +52,21 @@ public:
     // the thread could not start (the new worker is then deleted).
     bool start(QObject* worker, int waitMs = kDefaultWaitMs);
 
+    // For an owner that starts its worker at first use: a new W, started,
+    // with its result signal connected to func (see connectResult), unless a
+    // worker is already held. False when it could not be started.
+    template <class W, class Signal, class Func>
+    bool startOnce(Signal signal, Func func)
+    {
+        if (m_worker)
+            return true;
+        auto* fresh = new W;
+        if (!start(fresh))
+            return false;
+        connectResult(fresh, signal, std::move(func));
+        return true;
+    }
+
     // Asks the worker to stop (the token) and ends its event loop, without
     // waiting: an owner of several threads asks them all first, then stops
     // each, so that their ends overlap.

@@ -140,16 +140,10 @@ void PlaybackSession::setState(State state)
 
 bool PlaybackSession::ensureEngineThread()
 {
-    if (m_engineJobs && m_engineJobs->worker())
-        return true;
     if (!m_engineJobs)
         m_engineJobs = std::make_unique<ThreadOwner>(QStringLiteral("player open"));
-    auto* jobs = new EngineJobs;
-    if (!m_engineJobs->start(jobs))
-        return false;
-    m_engineJobs->connectResult(jobs, &EngineJobs::done,
-                                [this](quint64 serial, bool opened) { engineJobDone(serial, opened); });
-    return true;
+    return m_engineJobs->startOnce<EngineJobs>(
+        &EngineJobs::done, [this](quint64 serial, bool opened) { engineJobDone(serial, opened); });
 }
 
 bool PlaybackSession::open(const QString& path)
@@ -434,17 +428,10 @@ QImage PlaybackSession::frameImage(void* frame)
 
 bool PlaybackSession::ensureSnapshotThread()
 {
-    if (m_snapshots && m_snapshots->worker())
-        return true;
     if (!m_snapshots)
         m_snapshots = std::make_unique<ThreadOwner>(QStringLiteral("snapshot"));
-    auto* writer = new SnapshotWriter;
-    if (!m_snapshots->start(writer))
-        return false;
-    m_snapshots->connectResult(writer, &SnapshotWriter::written, [this](const QString& path, const QString& error) {
-        onSnapshotWritten(path, error);
-    });
-    return true;
+    return m_snapshots->startOnce<SnapshotWriter>(
+        &SnapshotWriter::written, [this](const QString& path, const QString& error) { onSnapshotWritten(path, error); });
 }
 
 bool PlaybackSession::takeSnapshot(const QString& folder, const QString& format)
