@@ -1,5 +1,7 @@
 #include "listfilestore.h"
 
+#include "ownedfile.h"
+
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDebug>
@@ -40,6 +42,25 @@ QSet<QString> s_readTold;
 QMutex s_tooLargeLock;
 std::function<void(const QString&)> s_tooLargeHandler;
 QSet<QString> s_tooLargeTold;
+
+// Calls the handler kept in slot (read under lock) on the main thread, from
+// its event loop: the writer may be a background thread, or a caller in the
+// middle of its own work.
+void tellOnMainThread(QMutex* lock, const std::function<void(const QString&)>* slot, const QString& path)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        return;
+    QMetaObject::invokeMethod(app, [lock, slot, path]() {
+        std::function<void(const QString&)> handler;
+        {
+            QMutexLocker locker(lock);
+            handler = *slot;
+        }
+        if (handler)
+            handler(path);
+    }, Qt::QueuedConnection);
+}
 
 bool isXmlChar(uint u)
 {
@@ -305,18 +326,13 @@ bool save(const QString& path, const QDomDocument& given, QFileDevice::Permissio
     return true;
 }
 
-static bool taken(const QString& name)
-{
-    return QFileInfo::exists(name) || QFileInfo(name).isSymLink();
-}
-
 QString moveAside(const QString& path)
 {
     const QString base = path + QStringLiteral(".bad");
-    QString target = base;
-    for (int n = 1; taken(target); ++n)
-        target = QStringLiteral("%1.%2").arg(base).arg(n);
-    if (!QFile::rename(path, target)) {
+    // Never over an earlier set-aside copy, nor through a link at its name.
+    const QString target = OwnedFile::moveToFreeName(
+        path, [&base](int n) { return n == 0 ? base : QStringLiteral("%1.%2").arg(base).arg(n); });
+    if (target.isEmpty()) {
         qWarning().noquote() << "cannot move the unreadable list aside:" << path;
         return QString();
     }
@@ -335,20 +351,7 @@ void reportWriteFailure(const QString& path)
 {
     if (s_reported.exchange(true))
         return;
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app)
-        return;
-    // Told on the main thread, from its event loop: the writer may be a
-    // background thread, or a caller in the middle of its own work.
-    QMetaObject::invokeMethod(app, [path]() {
-        std::function<void(const QString&)> handler;
-        {
-            QMutexLocker lock(&s_handlerLock);
-            handler = s_handler;
-        }
-        if (handler)
-            handler(path);
-    }, Qt::QueuedConnection);
+    tellOnMainThread(&s_handlerLock, &s_handler, path);
 }
 
 void resetWriteFailureReportForTesting()
@@ -370,18 +373,7 @@ void reportTooLarge(const QString& path)
             return;
         s_tooLargeTold.insert(path);
     }
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app)
-        return;
-    QMetaObject::invokeMethod(app, [path]() {
-        std::function<void(const QString&)> handler;
-        {
-            QMutexLocker lock(&s_tooLargeLock);
-            handler = s_tooLargeHandler;
-        }
-        if (handler)
-            handler(path);
-    }, Qt::QueuedConnection);
+    tellOnMainThread(&s_tooLargeLock, &s_tooLargeHandler, path);
 }
 
 void resetTooLargeReportsForTesting()
