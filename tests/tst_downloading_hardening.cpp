@@ -264,6 +264,10 @@ void HardeningTest::bundleListsMoveOnce()
     QVERIFY(TestEnv::writeAll(res + "/Log.txt", "old log"));
     // The user's newer list is there already: it is never replaced.
     QVERIFY(TestEnv::writeAll(data + "/convertedlist.xml", "<List>newer converted</List>"));
+    // A link at a list's name, leading nowhere: it is not followed, nor replaced.
+    QVERIFY(TestEnv::writeAll(res + "/bookmark.xml", "<List>old sites</List>"));
+    const QString outside = m_place->path() + "/outside-bookmarks.xml";
+    QVERIFY(QFile::link(outside, data + "/bookmark.xml"));
     const QByteArray shippedFormats = TestEnv::readAll(res + "/format.xml");
 
     const QStringList moved = AppPaths::migrateFromResources();
@@ -274,6 +278,9 @@ void HardeningTest::bundleListsMoveOnce()
     QCOMPARE(TestEnv::readAll(data + "/Log.txt"), QByteArray("old log"));
     QCOMPARE(TestEnv::readAll(data + "/convertedlist.xml"), QByteArray("<List>newer converted</List>"));
     QCOMPARE(TestEnv::readAll(res + "/convertedlist.xml"), QByteArray("<List>old converted</List>"));
+    QVERIFY(!QFileInfo::exists(outside));
+    QCOMPARE(QFileInfo(data + "/bookmark.xml").symLinkTarget(), outside);
+    QCOMPARE(TestEnv::readAll(res + "/bookmark.xml"), QByteArray("<List>old sites</List>"));
     // The shipped catalogue is an asset of the bundle: it stays.
     QCOMPARE(TestEnv::readAll(res + "/format.xml"), shippedFormats);
     QVERIFY(!QFileInfo::exists(data + "/format.xml"));

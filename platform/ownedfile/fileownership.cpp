@@ -39,7 +39,7 @@ bool writeAll(int fd, const char* p, size_t n)
 
 // The move across file systems: the target is made new, so nothing standing
 // there is opened; the source goes only once the copy is complete on disk.
-bool copyThenRemove(const std::string& from, const std::string& to)
+bool copyInto(const std::string& from, const std::string& to)
 {
     const int in = ::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (in < 0)
@@ -80,6 +80,13 @@ bool copyThenRemove(const std::string& from, const std::string& to)
         errno = saved ? saved : EIO;
         return false;
     }
+    return true;
+}
+
+bool copyThenRemove(const std::string& from, const std::string& to)
+{
+    if (!copyInto(from, to))
+        return false;
     ::unlink(from.c_str());
     return true;
 }
@@ -194,6 +201,11 @@ bool moveNoReplace(const std::string& from, const std::string& to)
         return false;
     // No hard links either: a copy into a file made new.
     return copyThenRemove(from, to);
+}
+
+bool copyIntoNew(const std::string& from, const std::string& to)
+{
+    return copyInto(from, to);
 }
 
 std::string moveToFreeName(const std::string& from, const std::function<std::string(int)>& candidate, int maxTries)

@@ -69,6 +69,10 @@ std::string numberedName(const std::string& path, int n);
 // errno, EEXIST when anything stands at to.
 bool moveNoReplace(const std::string& from, const std::string& to);
 
+// Copies from into a file made new at to, the source left as it is (a source
+// that cannot be removed, say): false with errno, EEXIST when anything stands
+// at to; a partial copy is removed.
+bool copyIntoNew(const std::string& from, const std::string& to);
 // Moves from to the first free name among candidate(0), candidate(1), ...
 // (an empty candidate ends the list). The name taken, or empty with errno.
 std::string moveToFreeName(const std::string& from, const std::function<std::string(int)>& candidate,

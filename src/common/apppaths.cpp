@@ -1,5 +1,6 @@
 #include "apppaths.h"
 
+#include "ownedfile.h"
 #include "qovanutil.h"
 
 #include <QDebug>
@@ -9,6 +10,8 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QStandardPaths>
+
+#include <cerrno>
 
 namespace {
 
@@ -95,16 +98,18 @@ QStringList migrateFromResources(const QString& resourcesDir)
         if (info.isSymLink() || !info.isFile())
             continue;
         const QString target = dataFile(file);
-        if (QFileInfo::exists(target) || QFileInfo(target).isSymLink())
-            continue; // the user's own file is never replaced
-        bool ok = QFile::rename(source, target);
-        if (!ok) {
-            // Another file system, or a bundle that cannot be changed: copy,
-            // then take the old one away when that is allowed.
-            ok = QFile::copy(source, target);
+        // The user's own file (or a link) at the name is never replaced nor
+        // written through.
+        bool ok = OwnedFile::moveNoReplace(source, target);
+        if (!ok && errno != EEXIST) {
+            // A bundle that cannot be changed: a copy into a file made new,
+            // then the old one taken away when that is allowed.
+            ok = OwnedFile::copyIntoNew(source, target);
             if (ok)
                 QFile::remove(source);
         }
+        if (!ok && errno == EEXIST)
+            continue;
         if (ok)
             moved << name;
         else

@@ -36,6 +36,11 @@ bool moveNoReplace(const QString& from, const QString& to)
     return ownedfile::moveNoReplace(local(from), local(to));
 }
 
+bool copyIntoNew(const QString& from, const QString& to)
+{
+    return ownedfile::copyIntoNew(local(from), local(to));
+}
+
 QString moveToFreeName(const QString& from, const QString& to)
 {
     const std::string taken = ownedfile::moveToFreeName(local(from), local(to));

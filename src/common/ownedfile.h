@@ -29,6 +29,8 @@ bool removeIfOurs(const QString& path, const Identity& recorded);
 // taken, the next free "<base>(n).<ext>" (or the caller's own candidates,
 // candidate(0) being the wanted name); the name taken, or empty.
 bool moveNoReplace(const QString& from, const QString& to);
+// A copy into a file made new at to; the source stays (see ownedfile::copyIntoNew).
+bool copyIntoNew(const QString& from, const QString& to);
 QString moveToFreeName(const QString& from, const QString& to);
 QString moveToFreeName(const QString& from, const std::function<QString(int)>& candidate);
 
