@@ -291,8 +291,3 @@ void ConvertedWidget::OnACtionClearInvalidFile()
 {
     clearMissingRows();
 }
-
-void ConvertedWidget::deleteXml(QString path, bool all)
-{
-    m_model->removeListed(path, all);
-}

@@ -430,8 +430,3 @@ void DownloadedWidget::OnACtionImport()
     }
 }
 
-
-void DownloadedWidget::deleteXml(QString path, bool all)
-{
-    m_model->removeListed(path, all);
-}

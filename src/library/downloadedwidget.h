@@ -48,10 +48,6 @@ public:
 
     // The menu's entries as they are when it opens over a row, or over the
     // page outside the rows (row null).
-    // The list file's remover: with all false the item of the path goes,
-    // with all true the whole file (the rows stay either way).
-    void deleteXml(QString path, bool all);
-
     void prepareMenu(VideoConvertBar* row);
 
 public slots:

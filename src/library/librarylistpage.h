@@ -52,6 +52,9 @@ public:
     QString countText() const;
     // The search text last seen (the model's filter).
     QString m_searchText() const { return m_model->filter(); }
+    // The list file's remover: with all false the item of the path goes,
+    // with all true the whole file (the rows stay either way).
+    void deleteXml(const QString& path, bool all) { m_model->removeListed(path, all); }
 
     static QString totalCountText(int count);
 
