@@ -197,13 +197,13 @@ int main(int argc, char* argv[])
     };
     QList<Action> actions;
     auto typeSearch = [page](const QString& text) { page->form()->m_searchEdit->setText(text); };
-    actions << Action{QStringLiteral("open"),
-                      [&] {
-                          if (QAbstractButton* tab = window.findChild<QAbstractButton*>(QStringLiteral("Downloaded")))
-                              tab->click();
-                          else
-                              fail("no Downloaded tab button");
-                      },
+    auto openTab = [&](const char* name) {
+        if (QAbstractButton* tab = window.findChild<QAbstractButton*>(QLatin1String(name)))
+            tab->click();
+        else
+            fail("no tab button");
+    };
+    actions << Action{QStringLiteral("open"), [&] { openTab("Downloaded"); },
                       [&] {
                           const bool done = !page->isFilling() && MediaProbe::instance()->waitForIdle(0);
                           if (done && infoMs < 0) {
@@ -213,12 +213,6 @@ int main(int argc, char* argv[])
                           return done;
                       },
                       500};
-    auto openTab = [&](const char* name) {
-        if (QAbstractButton* tab = window.findChild<QAbstractButton*>(QLatin1String(name)))
-            tab->click();
-        else
-            fail("no tab button");
-    };
     actions << Action{QStringLiteral("leave"), [&] { openTab("Downloading"); }, [] { return true; }, 500};
     actions << Action{QStringLiteral("reopen"), [&] { openTab("Downloaded"); }, [] { return true; }, 500};
     actions << Action{QStringLiteral("search"), [&] { typeSearch(QStringLiteral("clip")); }, [] { return true; }, 1000};
