@@ -312,7 +312,7 @@ void OnlineUsuallyWebItem::finishAdding(bool ok)
     }
     ui->m_webImage->show();
 
-    m_title = BookmarkRecord::boundedTitle(ListFileStore::xmlText(m_title));
+    m_title = ListFileStore::xmlText(m_title); // already cut as it came in
     showTitle();
     m_record = {m_url, m_title, iconPath};
     m_saved = true;
