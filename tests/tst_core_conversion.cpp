@@ -94,6 +94,7 @@ private slots:
     void outputNameFitsInAFileName();
     void leftoversOfAKilledRun();
     void longNameConverts();
+    void theOutputNeverReplacesWhatIsAtItsName();
 
     // What the conversion makes of each input.
     void everyFormatOnEveryInput_data();
@@ -395,6 +396,24 @@ void ConversionTest::longNameConverts()
     QVERIFY(done.wait(60000));
     QVERIFY(QFileInfo(job.outputPath()).size() > 0);
     QVERIFY(QFileInfo(job.outputPath()).fileName().toUtf8().size() <= 255);
+}
+
+void ConversionTest::theOutputNeverReplacesWhatIsAtItsName()
+{
+    // Names taken after the output's name was chosen: a user's file and a
+    // dangling link. The output takes the next free counted name; neither is
+    // replaced or written through.
+    const QString wanted = work(QStringLiteral("out.mp3"));
+    const QString linkTarget = work(QStringLiteral("elsewhere.mp3"));
+    QVERIFY(TestEnv::writeAll(wanted, "the user's own file"));
+    QVERIFY(QFile::link(linkTarget, work(QStringLiteral("out(1).mp3"))));
+    const Outcome o = convert(m_clips.value(QStringLiteral("MP3")), wanted, codeOf("mp3"));
+    QVERIFY2(o.result == CONVERTER_RESULT_DONE, qPrintable(o.error));
+    QCOMPARE(o.output, work(QStringLiteral("out(2).mp3")));
+    QVERIFY(probe(o.output).hasAudio);
+    QCOMPARE(TestEnv::readAll(wanted), QByteArray("the user's own file"));
+    QVERIFY(QFileInfo(work(QStringLiteral("out(1).mp3"))).isSymLink());
+    QVERIFY(!QFileInfo::exists(linkTarget));
 }
 
 // ---------------------------------------------------------------------------

@@ -159,7 +159,6 @@ FFMPEG_CMD_EXT_API bool ExportCallFFmpegProbe(const std::string& utf8Path, const
 
 // What a written output holds, as the check after a conversion needs it.
 struct ExportCallFFmpegWritten {
-    bool readable = false; // it opens as media of a demuxer that reads only it
     bool hasVideo = false; // a packet of a video stream (not a cover picture)
     bool hasAudio = false; // a packet of a sound stream
 };

@@ -188,6 +188,5 @@ bool ExportCallFFmpegReadOutput(const std::string& utf8Path, ExportCallFFmpegWri
         av_packet_unref(packet);
     }
     av_packet_free(&packet);
-    out->readable = true;
     return true;
 }

@@ -77,7 +77,8 @@ const std::vector<ConversionProfile> kProfiles = {
     {"mka",  "mka",   10, true, "", "-c:a libvorbis", "Vorbis"},
 };
 
-// Targets that need pictures: their standards have no sound-only stream.
+// Targets that need pictures (the disc standards, made by ffmpeg's -target):
+// their standards have no sound-only stream.
 bool needsPictures(const ConversionProfile& p)
 {
     return std::strcmp(p.key, "vcd") == 0 || std::strcmp(p.key, "dvd") == 0;
@@ -243,10 +244,9 @@ ConversionPlan plan(const ConversionProfile& p, const ExportCallFFmpegMedia& m)
     const std::string ext = p.extension;
     std::vector<std::string>& args = out.options;
     args = {"-sn", "-dn"};
-    const std::string key = p.key;
-    if (key == "vcd" || key == "dvd") {
+    if (needsPictures(p)) {
         const std::string system = isPalRate(m.fps) ? "pal-" : "ntsc-";
-        args.insert(args.end(), {"-target", system + key});
+        args.insert(args.end(), {"-target", system + p.key});
         return out;
     }
     if (p.audioOnly || !m.hasVideo)

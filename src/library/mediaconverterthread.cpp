@@ -17,8 +17,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include <fcntl.h>
-#include <stdio.h>
 
 // ---------------------------------------------------------------------------
 // ConverterThreadState
@@ -177,12 +175,6 @@ QString outputProblem(const QString& path, bool needPictures, bool needSound)
     return QString();
 }
 
-// Renames without replacing anything; false with errno when it could not.
-bool renameNoReplace(const QString& from, const QString& to)
-{
-    return OwnedFile::moveNoReplace(from, to);
-}
-
 } // namespace
 
 QString MediaConverterThread::partialPathFor(const QString& output)
@@ -284,17 +276,19 @@ void MediaConverterThread::run()
         error = problem;
     } else if (!m_stop) {
         // Under the final name only now; never over a file that appeared there.
-        finalPath = m_outPath;
+        // The wanted name, else "<base>(n).<ext>" for n up to 1000.
         const QFileInfo target(m_outPath);
-        for (int n = 1; !renameNoReplace(partial, finalPath); ++n) {
-            if (errno != EEXIST || n > 1000) {
-                error = tr("The output could not be named %1: %2").arg(finalPath, QString::fromLocal8Bit(std::strerror(errno)));
-                finalPath.clear();
-                break;
-            }
-            finalPath = QStringLiteral("%1/%2(%3).%4").arg(target.absolutePath(), target.completeBaseName()).arg(n).arg(target.suffix());
-        }
-        if (!finalPath.isEmpty()) {
+        QString tried;
+        finalPath = OwnedFile::moveToFreeName(partial, [&](int n) {
+            if (n > 1000)
+                return QString();
+            tried = n == 0 ? m_outPath
+                           : QStringLiteral("%1/%2(%3).%4").arg(target.absolutePath(), target.completeBaseName()).arg(n).arg(target.suffix());
+            return tried;
+        });
+        if (finalPath.isEmpty()) {
+            error = tr("The output could not be named %1: %2").arg(tried, QString::fromLocal8Bit(std::strerror(errno)));
+        } else {
             m_outPath = finalPath;
             result = CONVERTER_RESULT_DONE;
         }
