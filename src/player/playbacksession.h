@@ -39,9 +39,7 @@ public:
 // the session's snapshot thread, and its outcome comes back by a queued
 // signal. Both threads are worker objects held by ThreadOwners: one that
 // blocks (a stalled folder, a stalled open) when the session goes is let go
-// and ends by itself. The snapshot worker is held by a
-// ThreadOwner: a save that blocks (a stalled folder) when the session goes is
-// let go and ends by itself.
+// and ends by itself.
 class PlaybackSession : public QObject
 {
     Q_OBJECT
