@@ -260,22 +260,23 @@ QString PlaybackSession::stepInList(const QStringList& list, const QString& curr
     return list.at(((at + step) % n + n) % n);
 }
 
-bool PlaybackSession::next(const QStringList& list)
+bool PlaybackSession::openStepAndPlay(const QStringList& list, int step)
 {
-    const QString path = stepInList(list, m_currentFile, 1);
+    const QString path = stepInList(list, m_currentFile, step);
     if (path.isEmpty() || !open(path))
         return false;
     m_playWhenOpen = true;
     return true;
 }
 
+bool PlaybackSession::next(const QStringList& list)
+{
+    return openStepAndPlay(list, 1);
+}
+
 bool PlaybackSession::previous(const QStringList& list)
 {
-    const QString path = stepInList(list, m_currentFile, -1);
-    if (path.isEmpty() || !open(path))
-        return false;
-    m_playWhenOpen = true;
-    return true;
+    return openStepAndPlay(list, -1);
 }
 
 bool PlaybackSession::seek(qint64 timeUs)

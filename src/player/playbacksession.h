@@ -150,6 +150,8 @@ private:
     void setState(State state);
     bool ensureEngineThread();
     void engineJobDone(quint64 serial, bool opened);
+    // next (step 1) and previous (-1): opens that file, to play once open.
+    bool openStepAndPlay(const QStringList& list, int step);
     // An open or a close is on its way on the engine thread.
     bool busy() const { return m_jobsInFlight > 0; }
     void applyVolume();
