@@ -46,9 +46,11 @@ class EngineJobs : public QObject
 {
     Q_OBJECT
 public:
-    void open(int player, const QByteArray& path, bool stopFirst, quint64 serial)
+    // Stops what plays (unless it had completed), as seen after the jobs
+    // before this one, then opens.
+    void open(int player, const QByteArray& path, quint64 serial)
     {
-        if (stopFirst)
+        if (!Player_IsCompleted(player))
             Player_Stop(player);
         const bool ok = Player_Open(player, path.constData()) != 0;
         emit done(serial, ok);
@@ -154,11 +156,9 @@ bool PlaybackSession::open(const QString& path)
     auto* jobs = m_engineJobs->worker<EngineJobs>();
     const int player = m_player;
     const quint64 serial = ++m_serial;
-    const bool stopFirst = !Player_IsCompleted(m_player);
     const QByteArray utf8 = path.toUtf8();
     if (!QMetaObject::invokeMethod(
-            jobs, [jobs, player, utf8, stopFirst, serial] { jobs->open(player, utf8, stopFirst, serial); },
-            Qt::QueuedConnection))
+            jobs, [jobs, player, utf8, serial] { jobs->open(player, utf8, serial); }, Qt::QueuedConnection))
         return false;
     ++m_jobsInFlight;
     m_opening = true;
@@ -260,22 +260,23 @@ QString PlaybackSession::stepInList(const QStringList& list, const QString& curr
     return list.at(((at + step) % n + n) % n);
 }
 
-bool PlaybackSession::next(const QStringList& list)
+bool PlaybackSession::openStepAndPlay(const QStringList& list, int step)
 {
-    const QString path = stepInList(list, m_currentFile, 1);
+    const QString path = stepInList(list, m_currentFile, step);
     if (path.isEmpty() || !open(path))
         return false;
     m_playWhenOpen = true;
     return true;
 }
 
+bool PlaybackSession::next(const QStringList& list)
+{
+    return openStepAndPlay(list, 1);
+}
+
 bool PlaybackSession::previous(const QStringList& list)
 {
-    const QString path = stepInList(list, m_currentFile, -1);
-    if (path.isEmpty() || !open(path))
-        return false;
-    m_playWhenOpen = true;
-    return true;
+    return openStepAndPlay(list, -1);
 }
 
 bool PlaybackSession::seek(qint64 timeUs)

@@ -39,9 +39,7 @@ public:
 // the session's snapshot thread, and its outcome comes back by a queued
 // signal. Both threads are worker objects held by ThreadOwners: one that
 // blocks (a stalled folder, a stalled open) when the session goes is let go
-// and ends by itself. The snapshot worker is held by a
-// ThreadOwner: a save that blocks (a stalled folder) when the session goes is
-// let go and ends by itself.
+// and ends by itself.
 class PlaybackSession : public QObject
 {
     Q_OBJECT
@@ -152,6 +150,8 @@ private:
     void setState(State state);
     bool ensureEngineThread();
     void engineJobDone(quint64 serial, bool opened);
+    // next (step 1) and previous (-1): opens that file, to play once open.
+    bool openStepAndPlay(const QStringList& list, int step);
     // An open or a close is on its way on the engine thread.
     bool busy() const { return m_jobsInFlight > 0; }
     void applyVolume();

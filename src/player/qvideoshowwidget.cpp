@@ -492,8 +492,6 @@ void QVideoShowWidget::uploadPlanar(const unsigned char* imageDataY, const unsig
             doneCurrent();
             return;
         }
-    }
-    if (!m_textureY) {
         f->glGenTextures(1, &m_textureY);
         f->glGenTextures(1, &m_textureU);
         f->glGenTextures(1, &m_textureV);
