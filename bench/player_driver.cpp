@@ -45,7 +45,6 @@
 
 #include <cstdio>
 #include <functional>
-#include <cstdlib>
 #include <malloc.h>
 #include <time.h>
 #include <sys/resource.h>
