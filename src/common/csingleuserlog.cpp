@@ -225,10 +225,6 @@ int CSingleUserLog::addUserLogThread(void* instance)
             // woken by its log.
             pthread_cond_wait(&s_queued, &s_event);
         }
-        if (s_userLogQueue->empty()) {
-            pthread_mutex_unlock(&s_event);
-            continue;
-        }
         const tagUserLogEvent event = s_userLogQueue->front();
         s_userLogQueue->pop_front();
         ISoftwareLog* log = s_webLog;
