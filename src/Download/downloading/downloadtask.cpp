@@ -12,8 +12,6 @@
 #include <QFileInfo>
 #include <QSignalBlocker>
 
-#include <sys/stat.h>
-
 DownloadTask::DownloadTask(QObject* parent)
     : QObject(parent)
 {
@@ -648,10 +646,7 @@ bool storedPieceIsOurs(const tagDownloadSubItem& sub, const QString& path, Owned
         *identity = now;
         return true;
     }
-    if (sub.ReciveSize <= 0 || now.size != sub.ReciveSize)
-        return false;
-    struct stat st;
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1)
+    if (sub.ReciveSize <= 0 || now.size != sub.ReciveSize || !OwnedFile::isStillOurs(path, now, false))
         return false;
     *identity = now;
     *rewritten = true;
