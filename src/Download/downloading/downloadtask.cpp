@@ -730,12 +730,11 @@ bool DownloadTask::InitTaskStruct(const tagDownloadTask& task, qint64* received)
     }
 
     // What the task has is what is on disk, whatever the list recorded (a
-    // killed program stored its sizes before the last bytes came in).
+    // killed program stored its sizes before the last bytes came in): the
+    // identities were just taken from the files (a piece not made has none).
     qint64 bytes = 0;
-    for (int i = 0; i < files.size() && i < identities.size(); ++i) {
-        if (identities.at(i).known())
-            bytes += qMax<qint64>(OwnedFile::identityAt(files.at(i)).size, 0);
-    }
+    for (const OwnedFile::Identity& id : qAsConst(identities))
+        bytes += qMax<qint64>(id.size, 0);
     if (received)
         *received = bytes;
     setOutputPath(task.local);
