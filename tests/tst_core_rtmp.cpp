@@ -220,6 +220,10 @@ void RtmpTest::downloaderResults_data()
     // takes a fresh name.
     QTest::newRow("user's file at the name") << "vod/clip.flv" << int(DOWNLOAD_RESULT_REANALYSE)
                                              << int(DownloadFailure::NotOurs) << QStringLiteral("file");
+    // The stream fails before its output is made: the file at the name is
+    // still not the task's, neither now nor when the stream is tried again.
+    QTest::newRow("user's file, nobody listening") << "@dead" << int(DOWNLOAD_RESULT_FAILED)
+                                                   << int(DownloadFailure::ConnectionRefused) << QStringLiteral("file");
     QTest::newRow("dangling link at the name") << "vod/clip.flv" << int(DOWNLOAD_RESULT_REANALYSE)
                                                << int(DownloadFailure::NotOurs) << QStringLiteral("link");
 }
@@ -255,6 +259,12 @@ void RtmpTest::downloaderResults()
     QCOMPARE(int(d.failure().kind), reason);
     QVERIFY(d.wait(2000));
     if (standing == QLatin1String("file")) {
+        QCOMPARE(TestEnv::readAll(target), users);
+        QVERIFY(!d.GetFileIdentities().value(0).known());
+        // A second run starts by removing the output the first one made.
+        d.start();
+        QTRY_COMPARE_WITH_TIMEOUT(rec.results.size(), 2, 15000);
+        QVERIFY(d.wait(2000));
         QCOMPARE(TestEnv::readAll(target), users);
     } else if (standing == QLatin1String("link")) {
         QVERIFY(QFileInfo(target).isSymLink());

@@ -87,10 +87,7 @@ bool samePath(const QString& a, const QString& b)
 // link. A link or a second name of another file never is.
 bool pieceIsOurs(const QString& piece, const OwnedFile::Identity& identity)
 {
-    if (identity.known())
-        return OwnedFile::isStillOurs(piece, identity, false);
-    struct stat st;
-    return ::lstat(QFile::encodeName(piece).constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1;
+    return OwnedFile::isStillOurs(piece, identity.known() ? identity : OwnedFile::identityAt(piece), false);
 }
 
 // The first name of "<base>.<ext>", "<base>(1).<ext>", ... with nothing at it.

@@ -12,8 +12,6 @@
 #include <QFileInfo>
 #include <QSignalBlocker>
 
-#include <sys/stat.h>
-
 DownloadTask::DownloadTask(QObject* parent)
     : QObject(parent)
 {
@@ -648,10 +646,7 @@ bool storedPieceIsOurs(const tagDownloadSubItem& sub, const QString& path, Owned
         *identity = now;
         return true;
     }
-    if (sub.ReciveSize <= 0 || now.size != sub.ReciveSize)
-        return false;
-    struct stat st;
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1)
+    if (sub.ReciveSize <= 0 || now.size != sub.ReciveSize || !OwnedFile::isStillOurs(path, now, false))
         return false;
     *identity = now;
     *rewritten = true;
@@ -735,12 +730,11 @@ bool DownloadTask::InitTaskStruct(const tagDownloadTask& task, qint64* received)
     }
 
     // What the task has is what is on disk, whatever the list recorded (a
-    // killed program stored its sizes before the last bytes came in).
+    // killed program stored its sizes before the last bytes came in): the
+    // identities were just taken from the files (a piece not made has none).
     qint64 bytes = 0;
-    for (int i = 0; i < files.size() && i < identities.size(); ++i) {
-        if (identities.at(i).known())
-            bytes += qMax<qint64>(OwnedFile::identityAt(files.at(i)).size, 0);
-    }
+    for (const OwnedFile::Identity& id : qAsConst(identities))
+        bytes += qMax<qint64>(id.size, 0);
     if (received)
         *received = bytes;
     setOutputPath(task.local);

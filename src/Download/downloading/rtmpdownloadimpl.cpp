@@ -112,10 +112,15 @@ void RtmpDownloadImpl::run()
         emit DownloadFinish(DOWNLOAD_RESULT_REANALYSE);
         return;
     }
-    // The file the transfer made is the task's from now on.
-    const OwnedFile::Identity made = OwnedFile::identityAt(m_outputPath);
-    if (made.known() && OwnedFile::isStillOurs(m_outputPath, made, false))
-        setIdentity(made);
+    // The file the transfer made is the task's from now on. Only a complete
+    // transfer leaves one: after any other result the layer has removed its
+    // own, and whatever stands at the name (a user's file, when the stream
+    // failed before the output was made) is not the task's.
+    if (rc == RTMP_DOWNLOAD_OK) {
+        const OwnedFile::Identity made = OwnedFile::identityAt(m_outputPath);
+        if (OwnedFile::isStillOurs(m_outputPath, made, false))
+            setIdentity(made);
+    }
     if (rc == RTMP_DOWNLOAD_OK && mediaCheck() && !isPlayableMedia(m_outputPath)) {
         setFailure(DownloadFailure::of(DownloadFailure::NotMedia));
         emit DownloadFinish(DOWNLOAD_RESULT_FAILED);
