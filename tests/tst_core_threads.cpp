@@ -212,9 +212,11 @@ void ThreadsTest::reaperReactsToADownloaderEnd()
     const QString left = dir.filePath(QStringLiteral("piece_1.mp4"));
     QVERIFY(TestEnv::writeAll(left, "bytes"));
     auto* d = new HeldDownload;
+    d->files = QStringList{left};
+    d->identities = {OwnedFile::identityAt(left)};
     QPointer<HeldDownload> watch(d);
     d->start();
-    reaper->retire(d, nullptr, {{left, OwnedFile::identityAt(left)}}, QString());
+    reaper->retire(d, nullptr, QString(), true);
     QCOMPARE(reaper->pending(), 1);
     QTest::qWait(100);
     QCOMPARE(reaper->pending(), 1);
@@ -239,7 +241,7 @@ void ThreadsTest::reaperReactsToAWorkerRunEnd()
     QTRY_VERIFY(s_analysisEntered.load());
     TaskReaper* reaper = TaskReaper::instance();
     QPointer<DownloadingAnalyThread> watch(worker);
-    reaper->retire(nullptr, worker, {}, QString());
+    reaper->retire(nullptr, worker, QString());
     QCOMPARE(reaper->pending(), 1);
     QTest::qWait(100);
     QCOMPARE(reaper->pending(), 1);
@@ -497,7 +499,7 @@ void ThreadsTest::waitsRunNoEventLoop()
         auto* d = new HeldDownload;
         QPointer<HeldDownload> watch(d);
         d->start();
-        reaper->retire(d, nullptr, {}, QString());
+        reaper->retire(d, nullptr, QString());
         QThread* releaser = releaseLater(d->release, 150);
         arm();
         QVERIFY(reaper->waitAll(5000));

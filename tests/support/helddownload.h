@@ -1,5 +1,6 @@
 // A downloader for tests of what waits on a transfer thread: it runs until
-// the test sets release, whatever Stop() says, and reports nothing.
+// the test sets release, whatever Stop() says, and reports nothing but the
+// files it is given as its own.
 #ifndef REELKIT_HELDDOWNLOAD_H
 #define REELKIT_HELDDOWNLOAD_H
 
@@ -11,6 +12,8 @@ class HeldDownload : public IDownload
 {
 public:
     std::atomic<bool> release{false};
+    QStringList files;
+    QList<OwnedFile::Identity> identities;
     void run() override
     {
         while (!release)
@@ -23,7 +26,8 @@ public:
     int Speed() override { return 0; }
     qint64 Totol() override { return 0; }
     qint64 Progress() override { return 0; }
-    QStringList GetFileList() override { return {}; }
+    QStringList GetFileList() override { return files; }
+    QList<OwnedFile::Identity> GetFileIdentities() override { return identities; }
     QStringList GetUrlList() override { return {}; }
 };
 

@@ -27,7 +27,7 @@ DownloadTask::~DownloadTask()
         // transfer is still writing.
         DownloadingAnalyThread* worker = detachWorker();
         IDownload* downloader = detachDownloader();
-        TaskReaper::instance()->retire(downloader, worker, {}, m_outputPath);
+        TaskReaper::instance()->retire(downloader, worker, m_outputPath);
         OutputPathReservations::release(m_outputPath);
     }
 }
@@ -172,7 +172,7 @@ DownloadingAnalyThread* DownloadTask::detachWorker()
 void DownloadTask::abandonWorker()
 {
     if (DownloadingAnalyThread* worker = detachWorker())
-        TaskReaper::instance()->retire(nullptr, worker, {}, QString());
+        TaskReaper::instance()->retire(nullptr, worker, QString());
 }
 
 void DownloadTask::setURL(const QString& url)
@@ -392,7 +392,7 @@ void DownloadTask::retireDownloader(bool removeFiles)
     // the name stays held until they are gone.
     const QString reservation = removeFiles ? m_outputPath : QString();
     IDownload* downloader = detachDownloader();
-    TaskReaper::instance()->retire(downloader, nullptr, {}, reservation, removeFiles);
+    TaskReaper::instance()->retire(downloader, nullptr, reservation, removeFiles);
 }
 
 void DownloadTask::downOK(tagDownloadResult result)
@@ -497,7 +497,7 @@ void DownloadTask::retireFinishedDownloader()
     m_downloader = nullptr;
     if (downloader) {
         disconnect(downloader, nullptr, this, nullptr);
-        TaskReaper::instance()->retire(downloader, nullptr, {}, QString());
+        TaskReaper::instance()->retire(downloader, nullptr, QString());
     }
 }
 
@@ -617,7 +617,7 @@ void DownloadTask::endTask()
     // when cancelled.
     DownloadingAnalyThread* worker = detachWorker();
     IDownload* downloader = detachDownloader();
-    TaskReaper::instance()->retire(downloader, worker, {}, m_outputPath, true);
+    TaskReaper::instance()->retire(downloader, worker, m_outputPath, true);
     OutputPathReservations::release(m_outputPath);
 }
 

@@ -42,16 +42,13 @@ void TaskReaper::removeOwned(const OwnedPath& file)
         OwnedFile::removeIfOurs(file.first, file.second);
 }
 
-void TaskReaper::retire(IDownload* downloader, DownloadingAnalyThread* worker, const QList<OwnedPath>& filesToRemove,
-                        const QString& reservation, bool downloaderFiles)
+void TaskReaper::retire(IDownload* downloader, DownloadingAnalyThread* worker, const QString& reservation,
+                        bool downloaderFiles)
 {
     if (worker)
         worker->Cancel();
-    if (!downloader && !worker) {
-        for (const OwnedPath& f : filesToRemove)
-            removeOwned(f);
+    if (!downloader && !worker)
         return;
-    }
     if (!reservation.isEmpty())
         OutputPathReservations::reserve(reservation);
     if (downloader) {
@@ -59,7 +56,7 @@ void TaskReaper::retire(IDownload* downloader, DownloadingAnalyThread* worker, c
         connect(downloader, &QThread::finished, this, &TaskReaper::reap,
                 Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection));
     }
-    m_entries.append({downloader, worker, filesToRemove, reservation, downloaderFiles});
+    m_entries.append({downloader, worker, reservation, downloaderFiles});
     reap();
 }
 
@@ -77,8 +74,6 @@ void TaskReaper::reap()
             continue;
         m_entries.removeAt(i);
         reaped = true;
-        for (const OwnedPath& f : e.files)
-            removeOwned(f);
         if (e.downloaderFiles) {
             for (const OwnedPath& f : ownedFilesOf(e.downloader))
                 removeOwned(f);

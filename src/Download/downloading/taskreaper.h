@@ -26,14 +26,13 @@ public:
     using OwnedPath = QPair<QString, OwnedFile::Identity>;
 
     // A downloader that was told to stop and a worker that was cancelled
-    // (either may be null): once both have ended, the files are removed (each
-    // only while it is still the task's file), the reserved output path is
+    // (either may be null): once both have ended, the reserved output path is
     // released and both are deleted.
-    // With downloaderFiles, the downloader's own files go as well, known by
-    // the identities it has once its thread has ended (a stream learns its
-    // output's only then).
-    void retire(IDownload* downloader, DownloadingAnalyThread* worker, const QList<OwnedPath>& filesToRemove,
-                const QString& reservation, bool downloaderFiles = false);
+    // With downloaderFiles, the downloader's own files are removed first,
+    // known by the identities it has once its thread has ended (a stream
+    // learns its output's only then), each only while it is still the task's.
+    void retire(IDownload* downloader, DownloadingAnalyThread* worker, const QString& reservation,
+                bool downloaderFiles = false);
     // The files of a downloader with the identities it knows.
     static QList<OwnedPath> ownedFilesOf(IDownload* downloader);
     // Removes the file only while it is the task's (known by identity).
@@ -57,7 +56,6 @@ private:
     struct Entry {
         IDownload* downloader;
         DownloadingAnalyThread* worker;
-        QList<OwnedPath> files;
         QString reservation;
         bool downloaderFiles;
     };
