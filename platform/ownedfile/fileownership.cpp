@@ -70,9 +70,12 @@ bool copyInto(const std::string& from, const std::string& to)
     }
     if (ok && ::fsync(out) != 0)
         ok = false;
-    const int saved = errno;
-    if (::close(out) != 0)
+    // The first failure's reason: a read, write or sync, else the close.
+    int saved = ok ? 0 : errno;
+    if (::close(out) != 0 && ok) {
         ok = false;
+        saved = errno;
+    }
     ::close(in);
     if (!ok) {
         // Only the file made here goes.

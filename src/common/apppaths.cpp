@@ -101,9 +101,10 @@ QStringList migrateFromResources(const QString& resourcesDir)
         // The user's own file (or a link) at the name is never replaced nor
         // written through.
         bool ok = OwnedFile::moveNoReplace(source, target);
-        if (!ok && errno != EEXIST) {
-            // A bundle that cannot be changed: a copy into a file made new,
-            // then the old one taken away when that is allowed.
+        if (!ok && (errno == EACCES || errno == EPERM || errno == EROFS)) {
+            // A bundle that cannot be changed (across file systems the move
+            // has copied already): a copy into a file made new, then the old
+            // one taken away when that is allowed.
             ok = OwnedFile::copyIntoNew(source, target);
             if (ok)
                 QFile::remove(source);
